@@ -1,0 +1,83 @@
+// Fuzz target: the live page's request handler on arbitrary requests. One live panel with
+// the five native modules answers a sequence of requests built from the input (method, a
+// path mostly from the page's own, query pairs and a body, mostly JSON). Every request must
+// be answered, never thrown out of the handler: a request the panel cannot honour gets a
+// 4xx answer with an error text. Scenario bodies are run only when they are short (the
+// runner accepts up to ten million updates a step). Uses the live panel's interface.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "host/scenario.h"
+#include "host/serve.h"
+#include "sharedmem_control.h"
+#include "sound_control.h"
+
+namespace {
+
+void check(bool condition, const std::string& what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what.c_str());
+        std::abort();
+    }
+}
+
+const char* const paths[] = {"/",          "/api/panel",    "/api/state",       "/api/click",
+                             "/api/variable", "/api/sweep", "/api/scenario",    "/api/gauge/cowl_flaps.png",
+                             "/api/gauge/fo_overhead.png",  "/api/sound/cowl_flaps/5001", "/index.html"};
+const char* const modules[] = {"altimeter_pair", "fo_overhead", "captain_overhead", "engine_set", "cowl_flaps"};
+
+std::string text(fuzz::Input& in, size_t most) {
+    size_t n = in.byte() % (most + 1);
+    std::string s;
+    while (n-- && !in.empty()) s.push_back(char(in.byte()));
+    return s;
+}
+
+bool shortScenario(const std::string& body) {
+    std::vector<host::ScenarioStep> steps;
+    std::string error;
+    if (!host::parseScenario(body, steps, error)) return true;  // rejected before it runs
+    double updates = 0;
+    for (const host::ScenarioStep& s : steps) {
+        if (s.words[0] == "load" && s.words.size() > 1 && s.words[1].find_first_of("/\\.") != std::string::npos)
+            return false;
+        double n = 1;
+        if (s.words[0] == "update" && s.words.size() > 1 && host::parseNumber(s.words[1], n) && n > 0) updates += n;
+    }
+    return steps.size() <= 100 && updates <= 200;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input in(data, size);
+    {
+        host::serve::LivePanel live(18, false);
+        live.moduleDirs = {MODULE_DIR};
+        for (const char* m : modules) {
+            std::string error;
+            check(live.add(std::string(MODULE_DIR) + "/" + m + ".so", error), error);
+        }
+        for (int r = 0; r < 16 && !in.empty(); ++r) {
+            host::serve::Request request;
+            uint8_t how = in.byte();
+            request.method = how & 1 ? "POST" : "GET";
+            request.path = how & 2 ? text(in, 40) : paths[in.byte() % std::size(paths)];
+            for (int q = in.byte() % 3; q > 0; --q) request.query[text(in, 8)] = text(in, 12);
+            request.body = text(in, 200);
+            if (request.path == "/api/scenario" && !shortScenario(request.body)) continue;
+            host::serve::Response response = live.handle(request);
+            check(response.status >= 200 && response.status < 500,
+                  "status " + std::to_string(response.status) + " for " + request.method + " " + request.path);
+            if (response.status >= 400 && response.contentType == "application/json")
+                check(response.body.find("\"error\"") != std::string::npos, "a refusal says why");
+            if (how & 4) live.tick();
+        }
+    }
+    platformSoundReset();
+    platformResetFileMappings();
+    return 0;
+}
