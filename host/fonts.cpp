@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <bit>
+#include <climits>
 #include <map>
 #include <memory>
+#if !defined(_WIN32)
+#include <mutex>
+#endif
+#include <unordered_map>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -26,6 +32,10 @@ namespace host {
 struct Font {
     std::vector<unsigned char> file;
     stbtt_fontinfo info{};
+    // Per character (Latin-1) and per pair, in font units, looked up once: a readout is laid
+    // out again at every frame.
+    int advance[256] = {};
+    mutable std::vector<int> kerning;  // 256 x 256, unknownKerning until looked up
 };
 
 namespace {
@@ -58,6 +68,83 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
     return !bytes.empty();
 }
 
+constexpr int unknownKerning = INT_MIN;
+
+void prepareMetrics(Font& font) {
+    for (int c = 0; c < 256; ++c) {
+        int bearing = 0;
+        stbtt_GetCodepointHMetrics(&font.info, c, &font.advance[c], &bearing);
+    }
+    font.kerning.assign(256 * 256, unknownKerning);
+}
+
+int kerningOf(const Font& font, int c, int next) {
+    int& k = font.kerning[size_t(c) * 256 + size_t(next)];
+    if (k == unknownKerning) k = stbtt_GetCodepointKernAdvance(&font.info, c, next);
+    return k;
+}
+
+// A character's coverage at one size and one sub-pixel offset, rasterised once and kept:
+// readouts show the same few digits at the same places frame after frame. The key holds the
+// exact scale and offset, so a kept glyph is the very one the rasteriser would make.
+struct GlyphKey {
+    const Font* font;
+    uint32_t scaleBits;
+    uint32_t shiftBits;
+    int character;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = std::hash<const void*>()(k.font);
+        for (uint64_t part : {uint64_t(k.scaleBits), uint64_t(k.shiftBits), uint64_t(k.character)})
+            h = (h ^ part) * 0x100000001B3ull;
+        return size_t(h);
+    }
+};
+struct Glyph {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<unsigned char> coverage;
+};
+
+// Bounded: a panel whose texts move by sub-pixel amounts all the time starts the cache again
+// rather than growing without end.
+constexpr size_t glyphCacheLimit = 4096;
+
+// The kerning table and the glyph cache fill as texts are drawn. The live panel (native only)
+// draws from its server's threads, so every use holds this lock; the Windows panel host draws
+// on one thread.
+#if !defined(_WIN32)
+std::mutex cacheLock;
+#endif
+struct CacheHold {
+#if !defined(_WIN32)
+    std::lock_guard<std::mutex> guard{cacheLock};
+#endif
+};
+
+// The caller holds the caches.
+const Glyph& glyphFor(const Font& font, float scale, float shift, int c) {
+    static std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> cache;
+    const GlyphKey key{&font, std::bit_cast<uint32_t>(scale), std::bit_cast<uint32_t>(shift), c};
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    if (cache.size() >= glyphCacheLimit) cache.clear();
+    Glyph g;
+    int x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(&font.info, c, scale, scale, shift, 0.0f, &g.x0, &g.y0, &x1, &y1);
+    g.width = x1 - g.x0;
+    g.height = y1 - g.y0;
+    if (g.width > 0 && g.height > 0) {
+        g.coverage.assign(size_t(g.width) * size_t(g.height), 0);
+        stbtt_MakeCodepointBitmapSubpixel(&font.info, g.coverage.data(), g.width, g.height, g.width, scale, scale,
+                                          shift, 0.0f, c);
+    } else {
+        g.width = g.height = 0;
+    }
+    return cache.emplace(key, std::move(g)).first->second;
+}
+
 std::unique_ptr<Font> loadFont(const std::string& fileName) {
     std::vector<std::string> candidates;
     if (const char* dir = std::getenv("P9V_FONT_DIR"); dir && *dir) {
@@ -75,7 +162,10 @@ std::unique_ptr<Font> loadFont(const std::string& fileName) {
     for (const std::string& path : candidates) {
         if (!readFile(path, font->file)) continue;
         const int offset = stbtt_GetFontOffsetForIndex(font->file.data(), 0);
-        if (offset >= 0 && stbtt_InitFont(&font->info, font->file.data(), offset)) return font;
+        if (offset >= 0 && stbtt_InitFont(&font->info, font->file.data(), offset)) {
+            prepareMetrics(*font);
+            return font;
+        }
     }
     return nullptr;
 }
@@ -101,7 +191,9 @@ const Font* fontForFace(std::string_view face) {
     return found->second.get();
 }
 
-TextMetrics measureText(const Font& font, std::string_view text, double pixelHeight) {
+namespace {
+// The caller holds the caches.
+TextMetrics measure(const Font& font, std::string_view text, double pixelHeight) {
     const double scale = scaleFor(font, pixelHeight);
     int ascent = 0, descent = 0, lineGap = 0;
     stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &lineGap);
@@ -111,21 +203,25 @@ TextMetrics measureText(const Font& font, std::string_view text, double pixelHei
     int units = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const int c = static_cast<unsigned char>(text[i]);
-        int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&font.info, c, &advance, &bearing);
-        units += advance;
-        if (i + 1 < text.size())
-            units += stbtt_GetCodepointKernAdvance(&font.info, c, static_cast<unsigned char>(text[i + 1]));
+        units += font.advance[c];
+        if (i + 1 < text.size()) units += kerningOf(font, c, static_cast<unsigned char>(text[i + 1]));
     }
     m.width = units * scale;
     return m;
+}
+}  // namespace
+
+TextMetrics measureText(const Font& font, std::string_view text, double pixelHeight) {
+    [[maybe_unused]] const CacheHold hold;
+    return measure(font, text, pixelHeight);
 }
 
 void drawText(Image& image, const Font& font, std::string_view text, const Rect& box, double pixelHeight,
               Rgb colour, unsigned format, const Rect& clip) {
     const Rect area = intersect(intersect(box, clip), gaugeArea(image));
     if (area.empty() || text.empty()) return;
-    const TextMetrics m = measureText(font, text, pixelHeight);
+    [[maybe_unused]] const CacheHold hold;
+    const TextMetrics m = measure(font, text, pixelHeight);
     const float scale = float(scaleFor(font, pixelHeight));
 
     double left = box.x;
@@ -143,34 +239,32 @@ void drawText(Image& image, const Font& font, std::string_view text, const Rect&
     const int baseline = roundToInt(top + m.ascent);
     double pen = roundToInt(left);
 
-    std::vector<unsigned char> coverage;
     for (size_t i = 0; i < text.size(); ++i) {
         const int c = static_cast<unsigned char>(text[i]);
         const int penWhole = floorToInt(pen);
         const float shift = float(pen - penWhole);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(&font.info, c, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w > 0 && h > 0) {
-            coverage.assign(size_t(w) * size_t(h), 0);
-            stbtt_MakeCodepointBitmapSubpixel(&font.info, coverage.data(), w, h, w, scale, scale, shift, 0.0f, c);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const int gx = penWhole + x0 + x, gy = baseline + y0 + y;
-                    const int a = coverage[size_t(y) * size_t(w) + size_t(x)];
-                    if (a == 0 || !area.contains(gx, gy)) continue;
-                    const Rgb under = gaugePixelAt(image, gx, gy);
-                    auto mix = [a](uint8_t d, uint8_t s) { return uint8_t((d * (255 - a) + s * a + 127) / 255); };
-                    setGaugePixel(image, gx, gy,
-                                  {mix(under.r, colour.r), mix(under.g, colour.g), mix(under.b, colour.b)});
-                }
+        const Glyph& g = glyphFor(font, scale, shift, c);
+        // The glyph's box in gauge coordinates, clipped once (in 64 bits: a text placed far
+        // off must not wrap round onto the picture).
+        const int64_t gx0 = int64_t(penWhole) + g.x0, gy0 = int64_t(baseline) + g.y0;
+        const int64_t left = std::max<int64_t>(gx0, area.x), right = std::min<int64_t>(gx0 + g.width, int64_t(area.x) + area.width);
+        const int64_t top = std::max<int64_t>(gy0, area.y), bottom = std::min<int64_t>(gy0 + g.height, int64_t(area.y) + area.height);
+        for (int64_t gy = top; gy < bottom; ++gy) {
+            const unsigned char* cover = g.coverage.data() + size_t(gy - gy0) * size_t(g.width);
+            uint8_t* row = image.rgba.data() + size_t(gy - image.originY) * size_t(image.width) * 4;
+            for (int64_t gx = left; gx < right; ++gx) {
+                const int a = cover[gx - gx0];
+                if (a == 0) continue;
+                uint8_t* p = row + size_t(gx - image.originX) * 4;
+                auto mix = [a](uint8_t d, uint8_t s) { return uint8_t((d * (255 - a) + s * a + 127) / 255); };
+                p[0] = mix(p[0], colour.r);
+                p[1] = mix(p[1], colour.g);
+                p[2] = mix(p[2], colour.b);
+                p[3] = 255;
+            }
         }
-        int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&font.info, c, &advance, &bearing);
-        pen += advance * double(scale);
-        if (i + 1 < text.size())
-            pen += double(scale) *
-                   stbtt_GetCodepointKernAdvance(&font.info, c, static_cast<unsigned char>(text[i + 1]));
+        pen += font.advance[c] * double(scale);
+        if (i + 1 < text.size()) pen += double(scale) * kerningOf(font, c, static_cast<unsigned char>(text[i + 1]));
     }
 }
 
