@@ -5,7 +5,7 @@
 // its value and text callbacks) and rendered to an RGBA picture, against a plain memcpy of the
 // same number of picture bytes in the same run; per gauge and for all five together, with the
 // picture area, so the cost can be read against the pixels drawn. The summary printed at the
-// end gives each frame as a multiple of its copy. h, render.h) and the platform seam.
+// end gives each frame as a multiple of its copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -49,6 +49,11 @@ host::Panel& panel() {
     return *p;
 }
 
+host::Renderer& renderer() {
+    static host::Renderer* r = new host::Renderer;
+    return *r;
+}
+
 std::vector<host::Module*> gauges(const std::string& which) {
     std::vector<host::Module*> out;
     for (auto& m : panel().modules())
@@ -59,7 +64,7 @@ std::vector<host::Module*> gauges(const std::string& which) {
 size_t pictureBytes(const std::vector<host::Module*>& ms) {
     size_t bytes = 0;
     for (host::Module* m : ms) {
-        host::Image image = host::renderGauge(*m, {});
+        host::Image image = renderer().render(*m, {});
         bytes += image.rgba.size();
     }
     return bytes;
@@ -77,7 +82,7 @@ void hostFrame(benchmark::State& state, const std::string& which) {
             p.update(*m);
             p.generate(*m, 0);
             p.draw(*m);
-            host::Image image = host::renderGauge(*m, {});
+            host::Image image = renderer().render(*m, {});
             benchmark::DoNotOptimize(image.rgba.data());
         }
     }

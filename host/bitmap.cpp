@@ -72,24 +72,7 @@ bool decodeDib(const uint8_t* data, size_t size, Bitmap& out) {
     return true;
 }
 
-namespace {
-
-struct CacheEntry {
-    const void* data = nullptr;
-    DWORD size = 0;
-    bool decoded = false;
-    Bitmap bitmap;
-};
-
-std::map<std::pair<HMODULE, int32_t>, CacheEntry>& cache() {
-    static std::map<std::pair<HMODULE, int32_t>, CacheEntry> entries;
-    return entries;
-}
-
-}  // namespace
-
-const Bitmap* moduleBitmap(HMODULE module, int32_t id) {
-    // Resource names are 16-bit integers; anything else names no bitmap.
+const Bitmap* BitmapCache::get(HMODULE module, uint64_t serial, int32_t id) {
     if (!module || id <= 0 || id > 0xFFFF) return nullptr;
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), RT_BITMAP);
     if (!found) return nullptr;
@@ -98,7 +81,7 @@ const Bitmap* moduleBitmap(HMODULE module, int32_t id) {
     const DWORD size = SizeofResource(module, found);
     if (!data) return nullptr;
 
-    CacheEntry& entry = cache()[{module, id}];
+    Entry& entry = entries_[{serial, id}];
     if (entry.data != data || entry.size != size) {
         entry.data = data;
         entry.size = size;
@@ -107,14 +90,9 @@ const Bitmap* moduleBitmap(HMODULE module, int32_t id) {
     return entry.decoded ? &entry.bitmap : nullptr;
 }
 
-void forgetModuleBitmaps(HMODULE module) {
-    auto& entries = cache();
-    for (auto it = entries.begin(); it != entries.end();)
-        it = it->first.first == module ? entries.erase(it) : std::next(it);
-}
-
-BitmapSource resourceBitmaps(HMODULE module) {
-    return [module](int32_t id) { return moduleBitmap(module, id); };
+void BitmapCache::forget(uint64_t serial) {
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = it->first.first == serial ? entries_.erase(it) : std::next(it);
 }
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "image.h"
@@ -29,15 +31,29 @@ struct Bitmap {
 // what the header promises, gives false.
 bool decodeDib(const uint8_t* data, size_t size, Bitmap& out);
 
-// A module's bitmap resource by id, decoded on first use and kept. The cache entry is
-// checked against the resource's current address, so a module loaded again at the same
-// handle is read afresh. Null when the module has no such bitmap or it does not decode.
-const Bitmap* moduleBitmap(HMODULE module, int32_t id);
-void forgetModuleBitmaps(HMODULE module);  // for the host to call when it unloads a module
+// A module's bitmap resources, decoded on first use and kept, for one renderer. Entries are
+// kept per loaded module (by its load serial, never reused), so a module loaded again at the
+// same address is read afresh; each entry is also checked against the resource's current
+// address and size.
+class BitmapCache {
+public:
+    // Null when the module has no such bitmap or it does not decode. Resource names are
+    // 16-bit integers; any other id names no bitmap.
+    const Bitmap* get(HMODULE module, uint64_t serial, int32_t id);
+    void forget(uint64_t serial);
 
-// Where the renderer takes its pictures from: by default a module's resources; tests give
-// pictures made in memory.
+private:
+    struct Entry {
+        const void* data = nullptr;
+        DWORD size = 0;
+        bool decoded = false;
+        Bitmap bitmap;
+    };
+    std::map<std::pair<uint64_t, int32_t>, Entry> entries_;
+};
+
+// Where the renderer takes its pictures from: a module's resources, or pictures tests make in
+// memory.
 using BitmapSource = std::function<const Bitmap*(int32_t id)>;
-BitmapSource resourceBitmaps(HMODULE module);
 
 }  // namespace host

@@ -11,9 +11,6 @@
 #include <climits>
 #include <map>
 #include <memory>
-#if !defined(_WIN32)
-#include <mutex>
-#endif
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +26,32 @@
 
 namespace host {
 
+namespace {
+
+// A character's coverage at one size and one sub-pixel offset, rasterised once and kept:
+// readouts show the same few digits at the same places frame after frame. The key holds the
+// exact scale and offset, so a kept glyph is the very one the rasteriser would make.
+struct GlyphKey {
+    uint32_t scaleBits;
+    uint32_t shiftBits;
+    int character;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (uint64_t part : {uint64_t(k.scaleBits), uint64_t(k.shiftBits), uint64_t(k.character)})
+            h = (h ^ part) * 0x100000001B3ull;
+        return size_t(h);
+    }
+};
+struct Glyph {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<unsigned char> coverage;
+};
+
+}  // namespace
+
 struct Font {
     std::vector<unsigned char> file;
     stbtt_fontinfo info{};
@@ -36,6 +59,7 @@ struct Font {
     // out again at every frame.
     int advance[256] = {};
     mutable std::vector<int> kerning;  // 256 x 256, unknownKerning until looked up
+    mutable std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
 };
 
 namespace {
@@ -84,49 +108,13 @@ int kerningOf(const Font& font, int c, int next) {
     return k;
 }
 
-// A character's coverage at one size and one sub-pixel offset, rasterised once and kept:
-// readouts show the same few digits at the same places frame after frame. The key holds the
-// exact scale and offset, so a kept glyph is the very one the rasteriser would make.
-struct GlyphKey {
-    const Font* font;
-    uint32_t scaleBits;
-    uint32_t shiftBits;
-    int character;
-    bool operator==(const GlyphKey&) const = default;
-};
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& k) const {
-        uint64_t h = std::hash<const void*>()(k.font);
-        for (uint64_t part : {uint64_t(k.scaleBits), uint64_t(k.shiftBits), uint64_t(k.character)})
-            h = (h ^ part) * 0x100000001B3ull;
-        return size_t(h);
-    }
-};
-struct Glyph {
-    int x0 = 0, y0 = 0, width = 0, height = 0;
-    std::vector<unsigned char> coverage;
-};
-
 // Bounded: a panel whose texts move by sub-pixel amounts all the time starts the cache again
 // rather than growing without end.
 constexpr size_t glyphCacheLimit = 4096;
 
-// The kerning table and the glyph cache fill as texts are drawn. The live panel (native only)
-// draws from its server's threads, so every use holds this lock; the Windows panel host draws
-// on one thread.
-#if !defined(_WIN32)
-std::mutex cacheLock;
-#endif
-struct CacheHold {
-#if !defined(_WIN32)
-    std::lock_guard<std::mutex> guard{cacheLock};
-#endif
-};
-
-// The caller holds the caches.
 const Glyph& glyphFor(const Font& font, float scale, float shift, int c) {
-    static std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> cache;
-    const GlyphKey key{&font, std::bit_cast<uint32_t>(scale), std::bit_cast<uint32_t>(shift), c};
+    auto& cache = font.glyphs;
+    const GlyphKey key{std::bit_cast<uint32_t>(scale), std::bit_cast<uint32_t>(shift), c};
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
     if (cache.size() >= glyphCacheLimit) cache.clear();
@@ -182,17 +170,18 @@ std::string fontFileForFace(std::string_view face) {
     return fallbackFile;
 }
 
-const Font* fontForFace(std::string_view face) {
+FontCache::FontCache() = default;
+FontCache::~FontCache() = default;
+
+const Font* FontCache::forFace(std::string_view face) {
     // Missing files are remembered too, so a panel without fonts does not search every frame.
-    static std::map<std::string, std::unique_ptr<Font>> loaded;
     const std::string file = fontFileForFace(face);
-    auto found = loaded.find(file);
-    if (found == loaded.end()) found = loaded.emplace(file, loadFont(file)).first;
+    auto found = loaded_.find(file);
+    if (found == loaded_.end()) found = loaded_.emplace(file, loadFont(file)).first;
     return found->second.get();
 }
 
 namespace {
-// The caller holds the caches.
 TextMetrics measure(const Font& font, std::string_view text, double pixelHeight) {
     const double scale = scaleFor(font, pixelHeight);
     int ascent = 0, descent = 0, lineGap = 0;
@@ -212,7 +201,6 @@ TextMetrics measure(const Font& font, std::string_view text, double pixelHeight)
 }  // namespace
 
 TextMetrics measureText(const Font& font, std::string_view text, double pixelHeight) {
-    [[maybe_unused]] const CacheHold hold;
     return measure(font, text, pixelHeight);
 }
 
@@ -220,7 +208,6 @@ void drawText(Image& image, const Font& font, std::string_view text, const Rect&
               Rgb colour, unsigned format, const Rect& clip) {
     const Rect area = intersect(intersect(box, clip), gaugeArea(image));
     if (area.empty() || text.empty()) return;
-    [[maybe_unused]] const CacheHold hold;
     const TextMetrics m = measure(font, text, pixelHeight);
     const float scale = float(scaleFor(font, pixelHeight));
 

@@ -1,7 +1,12 @@
 // Text for the host's pictures: Windows faces mapped to metric-compatible TrueType files,
 // one anti-aliased line drawn into an image. Uses the standard library only.
+//
+// A Font keeps what drawing it learns (advances, kerning, rasterised glyphs), so a font and
+// the cache that owns it belong to one renderer, used from one thread at a time.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,13 +14,25 @@
 
 namespace host {
 
-struct Font;  // a loaded TrueType face
+struct Font;  // a loaded TrueType face with its glyph cache
 
-// The face a gauge names, by its Windows name: "Courier New" -> LiberationMono-Regular.ttf,
-// "Arial" (and any face not known) -> LiberationSans-Regular.ttf. The file is looked for in
-// the directory named by P9V_FONT_DIR, then in /usr/share/fonts/truetype/liberation/. Loaded
-// once and kept; null when no file is found (text is then not drawn, nothing fails).
-const Font* fontForFace(std::string_view face);
+// The faces a renderer has loaded. A face a gauge names, by its Windows name: "Courier New"
+// -> LiberationMono-Regular.ttf, "Arial" (and any face not known) -> LiberationSans-Regular.ttf.
+// The file is looked for in the directory named by P9V_FONT_DIR, then in
+// /usr/share/fonts/truetype/liberation/. Loaded once and kept; null when no file is found
+// (text is then not drawn, nothing fails).
+class FontCache {
+public:
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    const Font* forFace(std::string_view face);
+
+private:
+    std::map<std::string, std::unique_ptr<Font>> loaded_;
+};
+
 std::string fontFileForFace(std::string_view face);
 
 // Windows text drawing flags the gauges use in their textFormat word.

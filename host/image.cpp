@@ -107,7 +107,25 @@ Image sideBySide(const std::vector<Image>& images, int gap) {
 bool writePng(const Image& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return false;
     if (image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) return false;
+    stbi_write_png_compression_level = 8;
     return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+}
+
+namespace {
+void appendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
+}  // namespace
+
+std::string encodePng(const Image& image) {
+    std::string png;
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        return png;
+    // Each writer sets the level it wants: a picture for the live page goes out at once and
+    // often, so it is written fast rather than small.
+    stbi_write_png_compression_level = 4;
+    stbi_write_png_to_func(appendBytes, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+    return png;
 }
 
 bool readPng(const std::string& path, Image& image) {

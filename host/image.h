@@ -67,6 +67,8 @@ inline Rgb gaugePixelAt(const Image& image, int gx, int gy) {
 Image sideBySide(const std::vector<Image>& images, int gap);
 
 bool writePng(const Image& image, const std::string& path);
+// The PNG file's bytes, at a fast compression level (empty for an empty image).
+std::string encodePng(const Image& image);
 bool readPng(const std::string& path, Image& image);  // origin of the result is 0, 0
 
 // Pixel-by-pixel comparison by image coordinates (origins are not looked at). A pixel

@@ -1,8 +1,8 @@
-// panelhost: the command-line panel host. Loads gauge modules, drives them as the
-// simulator's panel system does, renders them to PNG and runs scenarios.
+// panelhost: the command-line panel host. Each command is one row of the table below (name,
+// arguments, options, help, handler) and the usage text is made from the rows; every handler
+// opens and drives gauges through the host's core (panel.h) and draws through its renderer.
 #include <cstdio>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "audio.h"
-#include "paths.h"
+#include "panel_modules.h"
+#include "cli.h"
+#include "elements.h"
+#include "numbers.h"
 #include "render.h"
 #include "scenario.h"
 #include "soak.h"
@@ -21,280 +24,266 @@
 namespace {
 
 using namespace host;
+using cli::Invocation;
+using cli::Option;
+using cli::UsageError;
 
-const char* usageText =
-    "usage: panelhost COMMAND [ARGUMENTS]\n"
-    "\n"
-    "commands:\n"
-    "  render MODULE [--set TOKEN=VALUE]... [--updates N] [-o OUT.png] [--hidden] [--mouse]\n"
-    "      load, install and initialize MODULE, set the variables, run N updates (default 1)\n"
-    "      and write a picture of the gauge (default MODULE.png)\n"
-    "  run SCENARIO [--out DIR] [--audio RUN.wav]\n"
-    "      run a scenario file and print its transcript; exit 1 if an expectation failed;\n"
-    "      --audio mixes every sound the gauges started into a WAVE file (18 updates a second)\n"
-    "  sheet MODULE [-o OUT.png]\n"
-    "      write a contact sheet: every state of every image of the module with its id\n"
-    "  info MODULE\n"
-    "      print the gauge's header, elements and mouse rectangles\n"
-    "  variables\n"
-    "      list the simulator variables the host knows, with their tokens and forms\n"
-#if defined(PANELHOST_SERVE)
-    "  serve [MODULE...] [--port N] [--rate HZ] [--bind ADDRESS] [--watch]\n"
-    "      a live web page of the gauges at http://127.0.0.1:N/ (default 8080): click them,\n"
-    "      set and sweep variables, hear their sounds, save and load scenarios; --watch\n"
-    "      reloads a module when its file is rebuilt ('panelhost serve --help')\n"
-#endif
-    "\n"
-    "options of every command:\n"
-    "  --modules DIR   look for modules in DIR first (also: environment P9V_MODULES)\n"
-    "  --help          this text\n"
-    "\n"
-    "MODULE is a module name (altimeter_pair, fo_overhead, captain_overhead, engine_set,\n"
-    "cowl_flaps) looked up in the module directories, or a path to a module file.\n";
+// Most updates one command may ask for.
+constexpr int64_t maxUpdates = 10000000;
 
-int usage(const std::string& error) {
-    if (!error.empty()) std::cerr << "panelhost: " << error << "\n\n";
-    std::cerr << usageText;
-    return 2;
-}
-
-struct Arguments {
-    std::vector<std::string> positional;
-    std::vector<std::pair<uint32_t, double>> sets;
-    std::vector<std::string> moduleDirs;
-    std::string output;
-    std::string outDir = ".";
-    std::string audio;
-    int updates = 1;
-    bool hidden = false;
-    bool mouse = false;
-    bool help = false;
+const Option renderOptions[] = {
+    {"--set", nullptr, "TOKEN=VALUE", "set a simulator variable before the first update (see 'panelhost variables')",
+     true},
+    {"--updates", nullptr, "N", "panel updates to run before drawing (default 1)"},
+    {"--output", "-o", "FILE.png", "where to write the picture (default MODULE.png)"},
+    {"--hidden", nullptr, nullptr, "draw everything, also what lies outside the background, outlining its edge"},
+    {"--mouse", nullptr, nullptr, "outline each mouse rectangle in its cursor's colour"},
+    {nullptr, nullptr, nullptr, nullptr},
 };
+const Option runOptions[] = {
+    {"--out", nullptr, "DIR", "where the scenario's pictures go (default .)"},
+    {"--audio", nullptr, "FILE.wav", "mix every sound the gauges started into a WAVE file (18 updates a second)"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+const Option sheetOptions[] = {
+    {"--output", "-o", "FILE.png", "where to write the sheet (default MODULE-sheet.png)"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+const Option noOptions[] = {{nullptr, nullptr, nullptr, nullptr}};
 
-bool parseArguments(int argc, char** argv, Arguments& a, std::string& error) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> std::string {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return {};
-            }
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            a.help = true;
-        } else if (arg == "--set") {
-            std::string v = value("--set");
-            size_t eq = v.find('=');
-            double token, number;
-            if (eq == std::string::npos || !parseNumber(v.substr(0, eq), token) ||
-                !parseNumber(v.substr(eq + 1), number)) {
-                error = "--set wants TOKEN=VALUE, got '" + v + "'";
-                return false;
-            }
-            if (!findVariable(uint32_t(token))) {
-                error = "unknown variable token " + v.substr(0, eq) + " (see 'panelhost variables')";
-                return false;
-            }
-            a.sets.push_back({uint32_t(token), number});
-        } else if (arg == "--updates") {
-            double n;
-            std::string v = value("--updates");
-            if (!parseNumber(v, n) || n < 0 || n > 10000000) {
-                error = "--updates wants a count, got '" + v + "'";
-                return false;
-            }
-            a.updates = int(n);
-        } else if (arg == "-o" || arg == "--output") {
-            a.output = value("-o");
-        } else if (arg == "--audio") {
-            a.audio = value("--audio");
-        } else if (arg == "--out") {
-            a.outDir = value("--out");
-        } else if (arg == "--modules") {
-            a.moduleDirs.push_back(value("--modules"));
-        } else if (arg == "--hidden") {
-            a.hidden = true;
-        } else if (arg == "--mouse") {
-            a.mouse = true;
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-            error = "unknown option " + arg;
-            return false;
-        } else {
-            a.positional.push_back(arg);
-        }
-        if (!error.empty()) return false;
-    }
-    return true;
+int fail(const std::string& message) {
+    std::cerr << "panelhost: " << message << "\n";
+    return 1;
 }
 
-std::vector<std::string> moduleDirs(const Arguments& a, const char* argv0) {
-    std::vector<std::string> dirs = a.moduleDirs;
-    if (const char* env = std::getenv("P9V_MODULES")) dirs.push_back(env);
-    for (const std::string& d : defaultModuleDirs(argv0)) dirs.push_back(d);
-    return dirs;
-}
-
-Module* loadInstalled(Panel& panel, const std::string& name, const std::vector<std::string>& dirs) {
-    std::string path = resolveModule(name, dirs);
-    if (path.empty()) {
-        std::cerr << "panelhost: module not found: " << name << "\n";
-        return nullptr;
-    }
+Module* openGauge(Panel& panel, const Invocation& in) {
     std::string error;
-    Module* m = panel.load(path, error);
-    if (!m) {
-        std::cerr << "panelhost: " << error << "\n";
-        return nullptr;
-    }
-    panel.query(*m);
-    panel.install(*m);
-    panel.initialize(*m);
+    Module* m = panel.open(in.positional[0], in.moduleDirs, error);
+    if (!m) std::cerr << "panelhost: " << error << "\n";
     return m;
 }
 
-int commandRender(const Arguments& a, const char* argv0) {
-    if (a.positional.size() != 1) return usage("render wants one MODULE");
-    Panel panel;
-    for (auto& [token, value] : a.sets) panel.variables.set(token, value);
-    Module* m = loadInstalled(panel, a.positional[0], moduleDirs(a, argv0));
-    if (!m) return 1;
-    for (int i = 0; i < a.updates; ++i) {
-        panel.update(*m);
-        panel.generate(*m, 0);
-        panel.draw(*m);
-    }
-    RenderOptions options;
-    options.showHidden = a.hidden;
-    options.outlineMouse = a.mouse;
-    Image image = renderGauge(*m, options);
-    std::string out = a.output.empty() ? m->name + ".png" : a.output;
-    if (!writePng(image, out)) {
-        std::cerr << "panelhost: cannot write " << out << "\n";
-        return 1;
-    }
+int writePicture(const Image& image, const std::string& out, const Module& m) {
+    if (image.width <= 0 || image.height <= 0) return fail("nothing to draw: " + m.name + " shows no picture");
+    if (!writePng(image, out)) return fail("cannot write " + out);
     std::cout << "wrote " << out << " (" << image.width << "x" << image.height << ")\n";
     return 0;
 }
 
-int commandRun(const Arguments& a, const char* argv0) {
-    if (a.positional.size() != 1) return usage("run wants one SCENARIO file");
-    std::ifstream in(a.positional[0], std::ios::binary);
-    if (!in) {
-        std::cerr << "panelhost: cannot read scenario " << a.positional[0] << "\n";
-        return 2;
-    }
+int renderCommand(const Invocation& in) {
+    std::vector<std::pair<uint32_t, double>> sets;
+    if (in.has("--set"))
+        for (const std::string& v : in.values.at("--set")) {
+            const size_t eq = v.find('=');
+            uint32_t token = 0;
+            if (eq == std::string::npos || !parseToken(v.substr(0, eq), token))
+                throw UsageError{"--set wants TOKEN=VALUE with a whole token, got '" + v + "'"};
+            const sim::Variable* variable = sim::findVariable(token);
+            if (!variable) throw UsageError{"unknown variable token " + v.substr(0, eq) + " (see 'panelhost variables')"};
+            double value = 0;
+            std::string why;
+            if (!parseVariableValue(*variable, v.substr(eq + 1), value, why)) throw UsageError{"--set " + v + ": " + why};
+            sets.push_back({token, value});
+        }
+    const int64_t updates = in.whole("--updates", 1, 0, maxUpdates);
+    Panel panel;
+    for (auto& [token, value] : sets) panel.variables.set(token, value);
+    Module* m = openGauge(panel, in);
+    if (!m) return 1;
+    for (int64_t i = 0; i < updates; ++i) panel.frame();
+    RenderOptions options;
+    options.showHidden = in.has("--hidden");
+    options.outlineMouse = in.has("--mouse");
+    Renderer renderer;
+    return writePicture(renderer.render(*m, options), in.text("--output", m->name + ".png"), *m);
+}
+
+int runCommand(const Invocation& in) {
+    const std::string& file = in.positional[0];
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(file, failed)) return fail("cannot read scenario " + file + ": not a file"), 2;
+    std::ifstream source(file, std::ios::binary);
+    if (!source) return fail("cannot read scenario " + file), 2;
     std::stringstream text;
-    text << in.rdbuf();
+    text << source.rdbuf();
     std::vector<ScenarioStep> steps;
     std::string error;
-    if (!parseScenario(text.str(), steps, error)) {
-        std::cerr << "panelhost: " << a.positional[0] << ": " << error << "\n";
-        return 2;
-    }
-    std::error_code made;
-    std::filesystem::create_directories(a.outDir, made);
+    if (!parseScenario(text.str(), steps, error)) return fail(file + ": " + error), 2;
     ScenarioOptions options;
-    options.moduleDirs = moduleDirs(a, argv0);
-    options.outputDir = a.outDir;
-    size_t slash = a.positional[0].find_last_of("/\\");
-    options.baseDir = slash == std::string::npos ? "." : a.positional[0].substr(0, slash);
+    options.moduleDirs = in.moduleDirs;
+    options.outputDir = in.text("--out", ".");
+    std::filesystem::create_directories(options.outputDir, failed);
+    const size_t slash = file.find_last_of("/\\");
+    options.baseDir = slash == std::string::npos ? "." : file.substr(0, slash);
+    const std::string audio = in.text("--audio");
     Panel panel;
-    panel.recordSounds = !a.audio.empty();
-    int result = runScenario(steps, options, std::cout, panel);
+    panel.recordSounds = !audio.empty();
+    const int result = runScenario(steps, options, std::cout, panel);
     std::cout.flush();
-    if (!a.audio.empty()) {
+    if (!audio.empty()) {
         if (!soundhooks::available()) {
-            std::cerr << "panelhost: this build cannot hear the modules' sounds; no " << a.audio << "\n";
-        } else if (!writeRunAudio(panel, 18.0, a.audio)) {
-            std::cerr << "panelhost: cannot write " << a.audio << "\n";
-            return 2;
+            std::cerr << "panelhost: this build cannot hear the modules' sounds; no " << audio << "\n";
+        } else if (!writeRunAudio(panel, 18.0, audio)) {
+            return fail("cannot write " + audio), 2;
         }
     }
     return result;
 }
 
-int commandSheet(const Arguments& a, const char* argv0) {
-    if (a.positional.size() != 1) return usage("sheet wants one MODULE");
+int sheetCommand(const Invocation& in) {
     Panel panel;
-    Module* m = loadInstalled(panel, a.positional[0], moduleDirs(a, argv0));
+    Module* m = openGauge(panel, in);
     if (!m) return 1;
     panel.update(*m);
-    Image sheet = contactSheet(*m);
-    std::string out = a.output.empty() ? m->name + "-sheet.png" : a.output;
-    if (!writePng(sheet, out)) {
-        std::cerr << "panelhost: cannot write " << out << "\n";
-        return 1;
-    }
-    std::cout << "wrote " << out << " (" << sheet.width << "x" << sheet.height << ")\n";
-    return 0;
+    Renderer renderer;
+    return writePicture(renderer.contactSheet(*m), in.text("--output", m->name + "-sheet.png"), *m);
 }
 
-const char* kindName(int32_t kind) {
-    switch (kind) {
-        case StaticImage: return "StaticImage";
-        case Needle: return "Needle";
-        case String: return "String";
-        case Icon: return "Icon";
-        case MovingImage: return "MovingImage";
-        default: return "?";
-    }
-}
-
-int commandInfo(const Arguments& a, const char* argv0) {
-    if (a.positional.size() != 1) return usage("info wants one MODULE");
+int infoCommand(const Invocation& in) {
     Panel panel;
-    Module* m = loadInstalled(panel, a.positional[0], moduleDirs(a, argv0));
+    Module* m = openGauge(panel, in);
     if (!m) return 1;
-    GaugeHeader* h = m->gauge.header;
-    std::cout << "gauge \"" << h->name << "\" version " << h->version << ", default size " << h->defaultSize
-              << " mm\n";
+    const GaugeHeader* h = m->gauge.header;
+    std::cout << "gauge \"" << h->name << "\" version " << h->version << ", default size " << h->defaultSize << " mm\n";
     for (const InstalledElement& item : m->gauge.elements) {
-        ElementHeader* e = item.header;
+        const ElementHeader* e = item.header;
         std::cout << std::string(size_t(item.depth) * 2, ' ') << "#" << item.number << " " << kindName(e->kind)
                   << " image " << e->imageId << " at " << e->x << "," << e->y << " flags 0x" << std::hex
                   << e->imageFlags << std::dec << "\n";
     }
-    if (MouseRect* list = m->gauge.mouseList)
-        for (int i = 1; list[i].rectType == ChildRect; ++i)
-            std::cout << "rect " << i << ": " << list[i].x << "," << list[i].y << " " << list[i].width << "x"
-                      << list[i].height << " cursor " << list[i].cursor
-                      << (list[i].mouseFunction ? " mouse function" : " key event ")
-                      << (list[i].mouseFunction ? "" : std::to_string(list[i].keyEvent)) << "\n";
+    for (MouseChild c : childRects(m->gauge)) {
+        const MouseRect& r = c.rect;
+        std::cout << "rect " << c.number << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height << " cursor "
+                  << r.cursor << (r.mouseFunction ? " mouse function" : " key event ")
+                  << (r.mouseFunction ? "" : std::to_string(r.keyEvent)) << "\n";
+    }
     return 0;
 }
 
-int commandVariables() {
-    for (const VariableInfo& v : knownVariables())
-        std::cout << v.token << "\t" << (v.form == VariableForm::Integer ? "integer" : "double") << "\t" << v.name
+int variablesCommand(const Invocation&) {
+    std::cout << "token\tform\tunit\tat rest\tname\n";
+    for (const sim::Variable& v : sim::variables) {
+        const bool hex = v.notation == sim::Notation::hexadecimal;
+        std::cout << v.token << "\t" << (v.form == sim::Form::integer ? "integer" : "double") << "\t"
+                  << (*v.unit ? v.unit : "-") << "\t"
+                  << (hex ? hexText(uint32_t(v.atRest)) : formatDouble(sim::shownFor(v, v.atRest))) << "\t" << v.name
                   << "\n";
+    }
     return 0;
+}
+
+int soakCommandRow(const Invocation& in) {
+    SoakOptions options;
+    options.moduleDirs = in.moduleDirs;
+    if (in.positional.size() > 0 && !parseUnsigned64(in.positional[0], options.seed))
+        throw UsageError{"soak wants a SEED from 0 to 18446744073709551615, got '" + in.positional[0] + "'"};
+    int64_t updates = options.updates;
+    if (in.positional.size() > 1 && !parseWhole(in.positional[1], 1, 1000000000, updates))
+        throw UsageError{"soak wants a COUNT of updates from 1 to 1000000000, got '" + in.positional[1] + "'"};
+    options.updates = long(updates);
+    return runSoakCommand(options);
+}
+
+int usage(std::ostream& out);
+
+int helpCommand(const Invocation&) { return usage(std::cout), 0; }
+
+struct Command {
+    const char* name;
+    const char* arguments;
+    const char* help;
+    const Option* options;
+    size_t minPositional, maxPositional;
+    int (*run)(const Invocation&);
+};
+
+const Command commands[] = {
+    {"render", "MODULE", "load MODULE, set the variables, run the updates and write a picture of the gauge",
+     renderOptions, 1, 1, renderCommand},
+    {"run", "SCENARIO", "run a scenario file and print its transcript; exit 1 if an expectation failed, 2 if a step "
+     "could not run", runOptions, 1, 1, runCommand},
+    {"sheet", "MODULE", "write a contact sheet: every state of every image of the module with its id", sheetOptions, 1, 1,
+     sheetCommand},
+    {"info", "MODULE", "print the gauge's header, elements and mouse rectangles", noOptions, 1, 1, infoCommand},
+    {"variables", "", "list the simulator variables the gauges read: token, form, unit, value at rest, name",
+     noOptions, 0, 0, variablesCommand},
+    {"soak", "[SEED [COUNT]]", "run every gauge for COUNT updates (default 100000) of seeded random changes and "
+     "clicks; print a checksum and the memory held (exit 1 if it grew)", noOptions, 0, 2, soakCommandRow},
+#if defined(PANELHOST_SERVE)
+    {"serve", "[MODULE...]", "serve a live web page of the gauges (default: each of the five found): click them, set "
+     "and sweep variables, hear their sounds, save and load scenarios", serve::options, 0, 64, serve::command},
+#endif
+    {"help", "", "this text", noOptions, 0, 0, helpCommand},
+};
+
+// Text laid out in lines of at most 78 columns, each starting at `indent`; the first line
+// continues what is already written at column `at`.
+void wrapped(std::ostream& out, const std::string& text, size_t indent, size_t at) {
+    size_t column = at;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (column > indent && column + 1 + word.size() > 78) {
+            out << "\n" << std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            out << ' ';
+            ++column;
+        }
+        out << word;
+        column += word.size();
+    }
+    out << "\n";
+}
+
+void describeOptions(std::ostream& out, const Option* options) {
+    for (const Option* o = options; o->name; ++o) {
+        std::string left = "      " + std::string(o->alias ? std::string(o->alias) + ", " : "") + o->name +
+                           (o->value ? std::string(" ") + o->value : "");
+        left += std::string(left.size() < 29 ? 29 - left.size() : 1, ' ');
+        out << left;
+        wrapped(out, std::string(o->help) + (o->repeats ? " (repeatable)" : ""), 29, left.size());
+    }
+}
+
+int usage(std::ostream& out) {
+    out << "usage: panelhost COMMAND [ARGUMENTS] [OPTIONS]\n\ncommands:\n";
+    for (const Command& c : commands) {
+        out << "  " << c.name << (*c.arguments ? " " : "") << c.arguments << "\n      ";
+        wrapped(out, c.help, 6, 6);
+        describeOptions(out, c.options);
+    }
+    out << "\noptions of every command:\n";
+    describeOptions(out, cli::commonOptions);
+    std::string modules;
+    for (size_t i = 0; i < std::size(panelModules); ++i) modules += (i ? ", " : "") + std::string(panelModules[i]);
+    out << "\n";
+    wrapped(out, "MODULE is a module name (" + modules + ") looked up in the module directories, or a path to a "
+            "module file.", 0, 0);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage("");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << usageText;
-        return 0;
+    if (argc < 2) return usage(std::cerr);
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h") return usage(std::cout), 0;
+    for (const Command& c : commands) {
+        if (name != c.name) continue;
+        try {
+            const Invocation in = cli::parse(argc, argv, {c.options, cli::commonOptions});
+            if (in.has("--help")) return usage(std::cout), 0;
+            if (in.positional.size() < c.minPositional || in.positional.size() > c.maxPositional)
+                throw UsageError{std::string(c.name) + " wants " + (*c.arguments ? c.arguments : "no arguments") +
+                                 (in.positional.size() > c.maxPositional ? "; unexpected '" +
+                                                                               in.positional[c.maxPositional] + "'"
+                                                                         : "")};
+            return c.run(in);
+        } catch (const UsageError& e) {
+            std::cerr << "panelhost " << c.name << ": " << e.message << "\n(see 'panelhost --help')\n";
+            return 2;
+        }
     }
-#if defined(PANELHOST_SERVE)
-    if (command == "serve") return host::serve::command(argc, argv);
-#endif
-    Arguments a;
-    std::string error;
-    if (!parseArguments(argc, argv, a, error)) return usage(error);
-    if (a.help) {
-        std::cout << usageText;
-        return 0;
-    }
-    if (command == "render") return commandRender(a, argv[0]);
-    if (command == "run") return commandRun(a, argv[0]);
-    if (command == "sheet") return commandSheet(a, argv[0]);
-    if (command == "info") return commandInfo(a, argv[0]);
-    if (command == "variables") return commandVariables();
-    if (command == "soak") return soakCommand(a.positional, moduleDirs(a, argv[0]));
-    return usage("unknown command '" + command + "'");
+    std::cerr << "panelhost: unknown command '" << name << "'\n\n";
+    return usage(std::cerr);
 }

@@ -1,15 +1,15 @@
-// The panel host's panel: loading modules, the service table the modules call, the
-// lifecycle driver and clicks. The services keep every installed element's variables
-// current, call value and text callbacks in tree order, store their results and move the
-// needles; the renderer draws from the state kept here.
+// The panel: loading modules, the service table the modules call, the lifecycle driver and
+// clicks. The services keep every installed element's variables current, call value and text
+// callbacks in tree order, store their results and move the needles.
 #include "panel.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
-#include "bitmap.h"
+#include "elements.h"
+#include "module_file.h"
+#include "platform/fpu.h"
 #include "sound_hooks.h"
 
 namespace host {
@@ -17,11 +17,11 @@ namespace host {
 namespace {
 
 Panel* currentPanel = nullptr;
+uint64_t nextSerial = 1;
 
 // Bounds for walking a module's records: a malformed module must not hang the host.
 constexpr int maxElements = 4096;
 constexpr int maxDepth = 64;
-constexpr int maxMouseRects = 1024;
 
 void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& seen) {
     if (!e || depth > maxDepth || int(g.elements.size()) >= maxElements || !seen.insert(e).second) return;
@@ -29,69 +29,46 @@ void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& se
     item.number = int(g.elements.size()) + 1;
     item.depth = depth;
     item.header = e;
-    if (e->kind == String) {
-        auto* s = reinterpret_cast<StringElement*>(e);
-        // Exactly the size the panel system promises, so a text written past it is caught.
-        item.textBuffer.assign(size_t(s->maxChars) + 1, '\0');
-    }
+    StringElement* s = elementAs<StringElement>(e);
+    // Exactly the size the panel system promises, so a text written past it is caught.
+    if (s) item.textBuffer.assign(size_t(s->maxChars) + 1, '\0');
     g.elements.push_back(std::move(item));
-    if (e->kind == String) {
-        auto* s = reinterpret_cast<StringElement*>(e);
-        s->textBuffer = g.elements.back().textBuffer.data();
-    }
+    if (s) s->textBuffer = g.elements.back().textBuffer.data();
     if (e->nextList)
         for (int i = 0; e->nextList[i] && i < maxElements; ++i) collect(g, e->nextList[i], depth + 1, seen);
 }
 
-void moveNeedle(InstalledElement& item) {
-    auto* n = reinterpret_cast<NeedleElement*>(item.header);
-    NeedleState& s = item.needle;
-    s.target = needles::sweepFor(*n, n->variable.value);
+void moveNeedle(const NeedleElement& n, NeedleState& s) {
+    s.target = needles::sweepFor(n, n.variable.value);
     if (!s.placed) {
         s.shown = s.target;
         s.placed = true;
         return;
     }
-    double step = n->maxDegreesPerUpdate > 0 ? double(n->maxDegreesPerUpdate) : 1e300;
+    double step = n.maxDegreesPerUpdate > 0 ? double(n.maxDegreesPerUpdate) : 1e300;
     double d = s.target - s.shown;
     s.shown = std::fabs(d) <= step ? s.target : s.shown + (d > 0 ? step : -step);
 }
 
 void updateElement(const SimVariables& vars, InstalledElement& item) {
-    ElementHeader* e = item.header;
-    switch (e->kind) {
-        case Needle: {
-            auto* n = reinterpret_cast<NeedleElement*>(e);
-            vars.deliver(n->variable);
-            if (n->valueCallback) n->variable.value = n->valueCallback(&n->variable);
-            moveNeedle(item);
-            break;
-        }
-        case Icon: {
-            auto* i = reinterpret_cast<IconElement*>(e);
-            vars.deliver(i->variable);
-            if (i->valueCallback) i->variable.value = i->valueCallback(&i->variable);
-            break;
-        }
-        case MovingImage: {
-            auto* m = reinterpret_cast<MovingImageElement*>(e);
-            vars.deliver(m->xVariable);
-            vars.deliver(m->yVariable);
-            if (m->xCallback) m->xVariable.value = m->xCallback(&m->xVariable);
-            if (m->yCallback) m->yVariable.value = m->yCallback(&m->yVariable);
-            break;
-        }
-        case String: {
-            auto* s = reinterpret_cast<StringElement*>(e);
-            vars.deliver(s->variable1);
-            vars.deliver(s->variable2);
-            vars.deliver(s->variable3);
-            if (s->valueCallback && s->textBuffer) s->valueCallback(s->variable1.value);
-            break;
-        }
-        default:
-            break;
-    }
+    forEachVariable(item.header, [&](ModuleVar& v) { vars.deliver(v); });
+    visitElement(item.header, Overloaded{
+                                  [&](NeedleElement* n) {
+                                      if (n->valueCallback) n->variable.value = n->valueCallback(&n->variable);
+                                      moveNeedle(*n, item.needle);
+                                  },
+                                  [](IconElement* i) {
+                                      if (i->valueCallback) i->variable.value = i->valueCallback(&i->variable);
+                                  },
+                                  [](MovingImageElement* m) {
+                                      if (m->xCallback) m->xVariable.value = m->xCallback(&m->xVariable);
+                                      if (m->yCallback) m->yVariable.value = m->yCallback(&m->yVariable);
+                                  },
+                                  [](StringElement* s) {
+                                      if (s->valueCallback && s->textBuffer) s->valueCallback(s->variable1.value);
+                                  },
+                                  [](auto) {},
+                              });
 }
 
 // The service table. Every service finds the gauge through the panel whose routine runs.
@@ -106,7 +83,7 @@ int32_t HOSTCALL installElements(ElementHeader* root, ModuleInstance) {
     std::set<ElementHeader*> seen;
     collect(g, root, 0, seen);
     // The word the frame forwards to registerMouseList (plus 4): any value of the host's.
-    if (root->kind == StaticImage) reinterpret_cast<StaticImageElement*>(root)->hostWords[0] = 0x1000;
+    if (StaticImageElement* background = elementAs<StaticImageElement>(root)) background->hostWords[0] = 0x1000;
     return 1;
 }
 
@@ -134,7 +111,7 @@ int32_t HOSTCALL killElements(ElementHeader* root) {
     Gauge* g = p ? p->gaugeOfRoot(root) : nullptr;
     if (!g) return 0;
     for (InstalledElement& item : g->elements)
-        if (item.header->kind == String) reinterpret_cast<StringElement*>(item.header)->textBuffer = nullptr;
+        if (StringElement* s = elementAs<StringElement>(item.header)) s->textBuffer = nullptr;
     g->elements.clear();
     g->root = nullptr;
     return 1;
@@ -176,47 +153,47 @@ int32_t HOSTCALL sendKeyEvent(uint32_t event, uint32_t parameter) {
     return 1;
 }
 
-int32_t HOSTCALL bindVariable(ModuleVar*) { return 1; }
+void noteOwnToken(const ModuleVar* v) {
+    Panel* p = Panel::current();
+    if (p && p->currentModule && v && v->token != 0) p->currentModule->ownTokens.insert(v->token);
+}
+
+int32_t HOSTCALL bindVariable(ModuleVar* v) {
+    noteOwnToken(v);
+    return 1;
+}
 
 int32_t HOSTCALL readVariable(ModuleVar* v) {
+    noteOwnToken(v);
     if (Panel* p = Panel::current(); p && v) p->variables.deliver(*v);
     return 1;
 }
 
-HostServices& serviceTable() {
-    static HostServices table = [] {
-        HostServices t{};
-        t.queryElements = queryElements;
-        t.installElements = installElements;
-        t.initializeElements = initializeElements;
-        t.updateElements = updateElements;
-        t.generateElements = generateElements;
-        t.plotElements = plotElements;
-        t.killElements = killElements;
-        t.registerMouseList = registerMouseList;
-        t.installMouseList = installMouseList;
-        t.unregisterMouseList = unregisterMouseList;
-        t.panelCommand = panelCommand;
-        t.sendKeyEvent = sendKeyEvent;
-        t.bindVariable = bindVariable;
-        t.readVariable = readVariable;
-        return t;
-    }();
-    return table;
+constexpr HostServices makeServiceTable() {
+    HostServices t{};
+    t.queryElements = queryElements;
+    t.installElements = installElements;
+    t.initializeElements = initializeElements;
+    t.updateElements = updateElements;
+    t.generateElements = generateElements;
+    t.plotElements = plotElements;
+    t.killElements = killElements;
+    t.registerMouseList = registerMouseList;
+    t.installMouseList = installMouseList;
+    t.unregisterMouseList = unregisterMouseList;
+    t.panelCommand = panelCommand;
+    t.sendKeyEvent = sendKeyEvent;
+    t.bindVariable = bindVariable;
+    t.readVariable = readVariable;
+    return t;
 }
 
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+HostServices serviceTable = makeServiceTable();
 
-// The x87 precision the host runs module code at. Simulators run the x87 unit at extended,
+// The x87 control word the host runs module code at. Simulators run the x87 unit at extended,
 // double or single precision (a graphics driver may lower it); P9V_X87=single|double|extended
 // makes the 32-bit host do the same, so tests can show the modules' results do not depend on
 // it. The host's own arithmetic uses SSE2 and is unaffected.
-#if defined(__i386__)
 uint16_t hostControlWord() {
     static const uint16_t word = [] {
         const char* mode = std::getenv("P9V_X87");
@@ -226,24 +203,17 @@ uint16_t hostControlWord() {
     }();
     return word;
 }
-#endif
 
-// Makes a routine call with this panel's services current and the module as the caller.
+// Makes a routine call with this panel's services current, the module as the caller and the
+// simulator's x87 control word.
 class Calling {
 public:
-    Calling(Panel& p, Module& m, const std::string& source) : panel_(p), previous_(p.currentModule) {
+    Calling(Panel& p, Module& m, const std::string& source)
+        : panel_(p), previous_(p.currentModule), fpu_(hostControlWord()) {
         p.currentModule = &m;
         p.currentSource = source;
-#if defined(__i386__)
-        asm volatile("fnstcw %0" : "=m"(savedWord_));
-        uint16_t word = hostControlWord();
-        asm volatile("fldcw %0" : : "m"(word));
-#endif
     }
     ~Calling() {
-#if defined(__i386__)
-        asm volatile("fldcw %0" : : "m"(savedWord_));
-#endif
         panel_.collectSounds();
         panel_.currentModule = previous_;
         panel_.currentSource.clear();
@@ -252,10 +222,20 @@ public:
 private:
     Panel& panel_;
     Module* previous_;
-    uint16_t savedWord_ = 0;
+    FpuGuard fpu_;
 };
 
 }  // namespace
+
+const char* eventKindName(Event::Kind kind) {
+    return kind == Event::KeyEvent ? "key" : kind == Event::PanelCommand ? "command" : "sound";
+}
+
+int childRectCount(const Gauge& g) {
+    int n = 0;
+    for ([[maybe_unused]] MouseChild r : childRects(g)) ++n;
+    return n;
+}
 
 Panel::Panel() { currentPanel = this; }
 
@@ -266,7 +246,19 @@ Panel::~Panel() {
 
 Panel* Panel::current() { return currentPanel; }
 
+Module* Panel::open(const std::string& nameOrPath, const std::vector<std::string>& moduleDirs, std::string& error) {
+    const std::string path = resolveModule(nameOrPath, moduleDirs);
+    if (path.empty()) {
+        error = "module not found: " + nameOrPath;
+        return nullptr;
+    }
+    Module* m = load(path, error);
+    if (m) start(*m);
+    return m;
+}
+
 Module* Panel::load(const std::string& path, std::string& error) {
+    if (!checkModuleFile(path, error)) return nullptr;
     HMODULE handle = LoadLibraryA(path.c_str());
     if (!handle) {
         error = "cannot load module " + path;
@@ -287,18 +279,25 @@ Module* Panel::load(const std::string& path, std::string& error) {
         FreeLibrary(handle);
         return nullptr;
     }
-    (*imports)[0].serviceTable = &serviceTable();
+    (*imports)[0].serviceTable = &serviceTable;
     auto m = std::make_unique<Module>();
-    m->name = baseName(path);
+    m->name = moduleName(path);
     m->path = path;
     m->handle = handle;
     m->linkage = linkage;
     m->imports = imports;
     m->gauge.module = m.get();
     m->gauge.header = header;
+    m->gauge.serial = nextSerial++;
     if (linkage->moduleInit) linkage->moduleInit();
     modules_.push_back(std::move(m));
     return modules_.back().get();
+}
+
+void Panel::start(Module& m) {
+    query(m);
+    install(m);
+    initialize(m);
 }
 
 void Panel::unload(Module* m) {
@@ -306,7 +305,6 @@ void Panel::unload(Module* m) {
         if (it->get() == m) {
             if (m->gauge.root) kill(*m);
             if (m->linkage->moduleDeinit) m->linkage->moduleDeinit();
-            forgetModuleBitmaps(m->handle);  // a later module may be mapped at the same address
             FreeLibrary(m->handle);
             modules_.erase(it);
             return;
@@ -355,20 +353,28 @@ int32_t Panel::kill(Module& m) {
     return m.gauge.header->killRoutine();
 }
 
+void Panel::frame(uint32_t phase) {
+    for (auto& m : modules_)
+        if (m->gauge.root) {
+            update(*m);
+            generate(*m, phase);
+            draw(*m);
+        }
+}
+
 int Panel::click(Module& m, int x, int y) {
-    Gauge& g = m.gauge;
-    if (!g.mouseList || !g.mouseInstalled) return 0;
-    for (int i = 1; i < maxMouseRects && g.mouseList[i].rectType != EndRect; ++i) {
-        MouseRect& r = g.mouseList[i];
-        if (r.rectType != ChildRect || x < r.x || y < r.y || x >= r.x + r.width || y >= r.y + r.height) continue;
+    if (!m.gauge.mouseInstalled) return 0;
+    for (MouseChild c : childRects(m.gauge)) {
+        MouseRect& r = c.rect;
+        if (x < r.x || y < r.y || int64_t(x) - r.x >= r.width || int64_t(y) - r.y >= r.height) continue;
         if (r.mouseFunction) {
-            Calling c(*this, m, "rect " + std::to_string(i));
+            Calling call(*this, m, "rect " + std::to_string(c.number));
             r.mouseFunction(uint32_t(x - r.x) | (uint32_t(y - r.y) << 16), r.mouseFlags);
         } else if (r.keyEvent) {
-            Calling c(*this, m, "rect " + std::to_string(i) + " (key event)");
+            Calling call(*this, m, "rect " + std::to_string(c.number) + " (key event)");
             logEvent(Event::KeyEvent, r.keyEvent, 0);
         }
-        return i;
+        return c.number;
     }
     return 0;
 }

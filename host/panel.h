@@ -1,52 +1,31 @@
-// The panel host's model of a running panel: the simulator variables, the loaded gauge
-// modules, each installed gauge's element tree and mouse list as the host sees them, and the
-// log of what the gauges sent. Portable: uses the records and the platform seam only, never
-// a module's internals.
+// The panel host's core: a running panel of gauge modules. It loads modules after checking
+// their files, hands them the service table, drives their lifecycle routines, keeps every
+// installed element's variables and values current, runs clicks and logs what the gauges
+// sent. Every front end (the command line, scenarios, the soak run, the live panel) drives
+// gauges through this one class. Knows nothing of drawing. Portable: uses the records, the
+// simulator's numbers, the platform seam and the typed element view; never a module's
+// internals.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame/records.h"
 #include "platform/win.h"
 #include "sound_hooks.h"
+#include "variables.h"
 
 namespace host {
 
-// How the simulator delivers a variable into a ModuleVar's value slot.
-enum class VariableForm { Double, Integer };
-
-struct VariableInfo {
-    uint32_t token;
-    const char* name;
-    VariableForm form;
-};
-
-// Every simulator variable the five gauges read, with the form each is delivered in.
-const std::vector<VariableInfo>& knownVariables();
-const VariableInfo* findVariable(uint32_t token);
-
-// The simulator's side of the variables: current values by token.
-class SimVariables {
-public:
-    void set(uint32_t token, double value);  // integer-form tokens take the value as an integer
-    double get(uint32_t token) const;
-    void deliver(ModuleVar& v) const;  // writes v's slot in the token's form; token 0 untouched
-
-private:
-    std::map<uint32_t, double> values_;
-};
-
 // Needle display state kept by the host between updates.
 struct NeedleState {
-    bool placed = false;     // false until the first update after install
-    double target = 0;       // where the latest value puts the needle (degrees along its sweep)
-    double shown = 0;        // where it is drawn now, moved at most maxDegreesPerUpdate per update
+    bool placed = false;  // false until the first update after install
+    double target = 0;    // where the latest value puts the needle (degrees along its sweep)
+    double shown = 0;     // where it is drawn now, moved at most maxDegreesPerUpdate per update
 };
 
 struct InstalledElement {
@@ -58,7 +37,6 @@ struct InstalledElement {
 };
 
 struct Module;
-struct RenderCache;  // the renderer's pictures kept between frames (host/render.cpp)
 
 struct Gauge {
     Module* module = nullptr;
@@ -67,9 +45,9 @@ struct Gauge {
     std::vector<InstalledElement> elements;
     MouseRect* mouseList = nullptr;  // registered list
     bool mouseInstalled = false;
-    int width = 0, height = 0;  // background bitmap size
+    int width = 0, height = 0;  // the picture's size where the background has no bitmap
     int updates = 0;
-    std::shared_ptr<RenderCache> renderCache;  // dropped with the gauge's module
+    uint64_t serial = 0;  // unique to one load of one module in this process; 0 for a gauge made by hand
 };
 
 struct Module {
@@ -79,6 +57,9 @@ struct Module {
     LinkageRecord* linkage = nullptr;
     ImportTableRecord* imports = nullptr;
     Gauge gauge;
+    // Tokens the module binds or reads through its own variable records (bindVariable,
+    // readVariable), as seen so far.
+    std::set<uint32_t> ownTokens;
 };
 
 // One thing a gauge did that the host reports: key events, panel commands, sounds.
@@ -87,9 +68,53 @@ struct Event {
     std::string module;
     uint32_t number;     // key event, command or sound id
     uint32_t parameter;  // key event parameter
-    std::string source;  // "rect 3 (mouse function)", "rect 2 (key event)", "update", ...
+    std::string source;  // "rect 3", "rect 2 (key event)", "update", ...
     long updateCount;    // panel-wide update count when it happened
 };
+
+const char* eventKindName(Event::Kind kind);  // "key", "command", "sound"
+
+// A child rectangle of a mouse list with its 1-based number in the list.
+struct MouseChild {
+    int number;
+    MouseRect& rect;
+};
+
+// The child rectangles of a gauge's registered mouse list, in list order: from the record
+// after the parent to the end record, at most maxMouseRects records (a list without its end
+// record stops there).
+class ChildRects {
+public:
+    static constexpr int maxMouseRects = 1024;
+    explicit ChildRects(MouseRect* list) : list_(list) {}
+    class iterator {
+    public:
+        iterator(MouseRect* list, int i) : list_(list), i_(i) { skip(); }
+        MouseChild operator*() const { return {i_, list_[i_]}; }
+        iterator& operator++() {
+            ++i_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return i_ != other.i_; }
+
+    private:
+        void skip() {
+            while (list_ && i_ < maxMouseRects && list_[i_].rectType != EndRect && list_[i_].rectType != ChildRect) ++i_;
+            if (!list_ || i_ >= maxMouseRects || list_[i_].rectType == EndRect) i_ = maxMouseRects;
+        }
+        MouseRect* list_;
+        int i_;
+    };
+    iterator begin() const { return {list_, 1}; }
+    iterator end() const { return {list_, maxMouseRects}; }
+
+private:
+    MouseRect* list_;
+};
+
+inline ChildRects childRects(const Gauge& g) { return ChildRects(g.mouseList); }
+int childRectCount(const Gauge& g);
 
 class Panel {
 public:
@@ -113,15 +138,20 @@ public:
     bool recordSounds = false;
     std::vector<StartedSound> sounds;
 
-    // Loads the module file, checks its Linkage and fills its ImportTable. Returns the module
-    // or null with `error` set.
+    // Opens a gauge the one way every front end does: resolves the name (or takes the path),
+    // checks and loads the file, then runs query, install and initialize. Null with `error`.
+    Module* open(const std::string& nameOrPath, const std::vector<std::string>& moduleDirs, std::string& error);
+
+    // Checks and loads the file, checks its Linkage and fills its ImportTable; no routine
+    // runs yet. Null with `error` set.
     Module* load(const std::string& path, std::string& error);
-    void unload(Module* m);
+    // query, install, initialize: what the simulator does when a panel window opens.
+    void start(Module& m);
+    void unload(Module* m);  // kill first when installed
     Module* find(const std::string& name);
     const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
 
-    // Lifecycle routines in the host's order: query, install, initialize, then per frame
-    // update, generate (phase), draw; kill before unloading.
+    // Lifecycle routines, one call each.
     int32_t query(Module& m);
     int32_t install(Module& m);
     int32_t initialize(Module& m);
@@ -129,6 +159,10 @@ public:
     int32_t generate(Module& m, uint32_t phase);
     int32_t draw(Module& m);
     int32_t kill(Module& m);
+
+    // One update cycle of the panel: every installed gauge, in load order, gets update,
+    // generate (phase) and draw.
+    void frame(uint32_t phase = 0);
 
     // A click at gauge coordinates: the first child rectangle containing the point runs its
     // mouse function or makes the host send its key event. Returns the rectangle's 1-based

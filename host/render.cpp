@@ -1,5 +1,4 @@
-// The panel host's software renderer: element records and host-side state to pictures. Uses
-// the standard library, the platform seam and the host's model; no module internals.
+// The panel host's software renderer: element records and host-side state to pictures.
 #include "render.h"
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <set>
 #include <string_view>
+
+#include "elements.h"
 
 namespace host {
 
@@ -205,11 +206,6 @@ namespace {
 
 constexpr Rgb backgroundEdge{255, 255, 255};
 
-const StringElement& asString(const ElementHeader* h) { return *reinterpret_cast<const StringElement*>(h); }
-const IconElement& asIcon(const ElementHeader* h) { return *reinterpret_cast<const IconElement*>(h); }
-const NeedleElement& asNeedle(const ElementHeader* h) { return *reinterpret_cast<const NeedleElement*>(h); }
-const MovingImageElement& asMoving(const ElementHeader* h) { return *reinterpret_cast<const MovingImageElement*>(h); }
-
 // The element as the renderer sees it: the bitmap it shows now and the area it may cover.
 struct Placed {
     const InstalledElement* element = nullptr;
@@ -219,53 +215,48 @@ struct Placed {
     int drawX = 0, drawY = 0;
 };
 
-int32_t shownImageId(const ElementHeader* h) {
-    return h->kind == Icon ? iconImageId(asIcon(h)) : h->imageId;
+int32_t shownImageId(ElementHeader* h) {
+    const IconElement* icon = elementAs<IconElement>(h);
+    return icon ? iconImageId(*icon) : h->imageId;
 }
 
 std::vector<Placed> place(const Gauge& gauge, const BitmapSource& bitmaps) {
     std::vector<Placed> placed(gauge.elements.size());
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
         const InstalledElement& e = gauge.elements[i];
-        const ElementHeader* h = e.header;
+        ElementHeader* h = e.header;
         Placed& p = placed[i];
         p.element = &e;
         p.drawX = h->x;
         p.drawY = h->y;
         if (h->kind != String) p.bitmap = bitmaps ? bitmaps(shownImageId(h)) : nullptr;
         const int w = p.bitmap ? p.bitmap->width : 0, hgt = p.bitmap ? p.bitmap->height : 0;
-        switch (h->kind) {
-        case String: {
-            const StringElement& s = asString(h);
-            p.extent = {h->x, h->y, s.boxWidth, s.boxHeight};
-            break;
-        }
-        case Needle:
-            if (p.bitmap) p.extent = rotatedBounds(*p.bitmap, h->pivotX, h->pivotY, h->x, h->y);
-            break;
-        case MovingImage: {
-            // The parent is the nearest earlier element one level up (tree order).
-            p.window = {h->x, h->y, w, hgt};
-            for (size_t j = i; j-- > 0;)
-                if (gauge.elements[j].depth < e.depth) {
-                    if (placed[j].bitmap) p.window = placed[j].extent;
-                    break;
-                }
-            const MovingImageElement& m = asMoving(h);
-            p.drawX = movingImageEdge(m.xVariable.value, m.xMin, m.xMax, h->x, w, p.window.x, p.window.width);
-            p.drawY = movingImageEdge(m.yVariable.value, m.yMin, m.yMax, h->y, hgt, p.window.y, p.window.height);
-            p.extent = intersect({p.drawX, p.drawY, w, hgt}, p.window);
-            break;
-        }
-        default:
-            p.extent = {h->x, h->y, w, hgt};
-            break;
-        }
+        p.extent = {h->x, h->y, w, hgt};
+        visitElement(h, Overloaded{
+                            [&](StringElement* s) { p.extent = {h->x, h->y, s->boxWidth, s->boxHeight}; },
+                            [&](NeedleElement*) {
+                                p.extent = p.bitmap ? rotatedBounds(*p.bitmap, h->pivotX, h->pivotY, h->x, h->y)
+                                                    : Rect{};
+                            },
+                            [&](MovingImageElement* m) {
+                                // The parent is the nearest earlier element one level up (tree order).
+                                p.window = {h->x, h->y, w, hgt};
+                                for (size_t j = i; j-- > 0;)
+                                    if (gauge.elements[j].depth < e.depth) {
+                                        if (placed[j].bitmap) p.window = placed[j].extent;
+                                        break;
+                                    }
+                                p.drawX = movingImageEdge(m->xVariable.value, m->xMin, m->xMax, h->x, w, p.window.x,
+                                                          p.window.width);
+                                p.drawY = movingImageEdge(m->yVariable.value, m->yMin, m->yMax, h->y, hgt, p.window.y,
+                                                          p.window.height);
+                                p.extent = intersect({p.drawX, p.drawY, w, hgt}, p.window);
+                            },
+                            [](auto) {},
+                        });
     }
     return placed;
 }
-
-}  // namespace
 
 struct StaticLayer {
     Rect canvas;
@@ -274,10 +265,26 @@ struct StaticLayer {
     Image image;
 };
 
-// Kept with the gauge: bitmaps live as long as their module, and so does the gauge.
-struct RenderCache {
+void drawString(Image& image, FontCache& fonts, const StringElement& s, const Rect& clip) {
+    const Rect box{s.header.x, s.header.y, s.boxWidth, s.boxHeight};
+    if ((s.backColour & 0xFFFFFF) != 0) fillRect(image, box, colourRef(s.backColour), clip);
+    const std::string_view text = stringText(s);
+    size_t faceLength = 0;
+    while (faceLength < sizeof s.fontFace && s.fontFace[faceLength]) ++faceLength;
+    const Font* font = fonts.forFace({s.fontFace, faceLength});
+    if (!font || text.empty()) return;
+    // The face's cell height fills the box, as the simulator sizes a readout's font.
+    const double pixelHeight = std::max(8, s.boxHeight);
+    drawText(image, *font, text, box, pixelHeight, colourRef(s.foreColour), s.textFormat, clip);
+}
+
+}  // namespace
+
+// What the renderer keeps for one gauge: which bitmaps show something, and the static layer.
+struct Renderer::GaugeCache {
     std::map<const Bitmap*, bool> shows;
     StaticLayer layer;
+    uint64_t lastUse = 0;
 
     bool showsSomething(const Bitmap& b) {
         auto [it, fresh] = shows.try_emplace(&b, false);
@@ -292,60 +299,51 @@ struct RenderCache {
 };
 
 namespace {
-
-RenderCache& cacheOf(const Gauge& gauge) {
-    auto& kept = const_cast<Gauge&>(gauge).renderCache;
-    if (!kept) kept = std::make_shared<RenderCache>();
-    return *kept;
-}
-
-template <typename F>
-void forEachChildRect(const MouseRect* list, F&& f) {
-    if (!list) return;
-    // A list ends at its end record; the bound only guards against a list without one.
-    for (int i = 0; i < 4096 && list[i].rectType != EndRect; ++i)
-        if (list[i].rectType == ChildRect) f(list[i]);
-}
-
-std::string_view textOf(const InstalledElement& e) {
-    const char* text = e.textBuffer.data();
-    size_t size = e.textBuffer.size();
-    if (size == 0) {
-        const StringElement& s = asString(e.header);
-        if (!s.textBuffer) return {};
-        text = s.textBuffer;
-        size = size_t(s.maxChars) + 1;
-    }
-    size_t n = 0;
-    while (n < size && text[n]) ++n;
-    return {text, n};
-}
-
-std::string_view faceOf(const StringElement& s) {
-    size_t n = 0;
-    while (n < sizeof s.fontFace && s.fontFace[n]) ++n;
-    return {s.fontFace, n};
-}
-
-void drawString(Image& image, const InstalledElement& e, const Rect& clip) {
-    const StringElement& s = asString(e.header);
-    const Rect box{s.header.x, s.header.y, s.boxWidth, s.boxHeight};
-    if ((s.backColour & 0xFFFFFF) != 0) fillRect(image, box, colourRef(s.backColour), clip);
-    const std::string_view text = textOf(e);
-    const Font* font = fontForFace(faceOf(s));
-    if (!font || text.empty()) return;
-    // The face's cell height fills the box, as the simulator sizes a readout's font.
-    const double pixelHeight = std::max(8, s.boxHeight);
-    drawText(image, *font, text, box, pixelHeight, colourRef(s.foreColour), s.textFormat, clip);
-}
-
+// The gauges whose pictures a renderer keeps: the five of a panel and a few reloaded builds.
+// The least recently drawn one goes first, with its decoded bitmaps.
+constexpr size_t keptGauges = 12;
 }  // namespace
 
-Image renderGauge(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options) {
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+Renderer::GaugeCache& Renderer::cacheFor(const Gauge& gauge) {
+    // A gauge of a loaded module is known by its load serial; one made by hand by its address.
+    const std::pair<uint64_t, const Gauge*> key{gauge.serial, gauge.serial ? nullptr : &gauge};
+    auto found = gauges_.find(key);
+    if (found == gauges_.end()) {
+        if (gauges_.size() >= keptGauges) {
+            auto oldest = gauges_.begin();
+            for (auto it = gauges_.begin(); it != gauges_.end(); ++it)
+                if (it->second->lastUse < oldest->second->lastUse) oldest = it;
+            if (oldest->first.first) bitmaps_.forget(oldest->first.first);
+            gauges_.erase(oldest);
+        }
+        found = gauges_.emplace(key, std::make_unique<GaugeCache>()).first;
+    }
+    found->second->lastUse = ++uses_;
+    return *found->second;
+}
+
+BitmapSource Renderer::bitmapsOf(const Module& m) {
+    HMODULE handle = m.handle;
+    const uint64_t serial = m.gauge.serial;
+    return [this, handle, serial](int32_t id) { return bitmaps_.get(handle, serial, id); };
+}
+
+Rect Renderer::background(const Module& m) {
+    const Gauge& g = m.gauge;
+    if (g.elements.empty()) return {};
+    const ElementHeader* root = g.elements.front().header;
+    const Bitmap* b = bitmaps_.get(m.handle, g.serial, root->imageId);
+    return {root->x, root->y, b ? b->width : g.width, b ? b->height : g.height};
+}
+
+Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options) {
     if (gauge.elements.empty()) return {};
     const std::vector<Placed> placed = place(gauge, bitmaps);
 
-    RenderCache& cache = cacheOf(gauge);
+    GaugeCache& cache = cacheFor(gauge);
     const Placed& root = placed.front();
     Rect background = root.extent;
     if (background.empty()) background = {root.element->header->x, root.element->header->y, gauge.width, gauge.height};
@@ -364,9 +362,7 @@ Image renderGauge(const Gauge& gauge, const BitmapSource& bitmaps, const RenderO
     if (options.showHidden) {
         canvas = unite(canvas, edge);
         for (const Placed& p : placed) canvas = unite(canvas, p.extent);
-        forEachChildRect(gauge.mouseList, [&](const MouseRect& r) {
-            canvas = unite(canvas, {r.x, r.y, r.width, r.height});
-        });
+        for (MouseChild c : childRects(gauge)) canvas = unite(canvas, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
     }
     if (canvas.empty()) return {};
 
@@ -391,39 +387,34 @@ Image renderGauge(const Gauge& gauge, const BitmapSource& bitmaps, const RenderO
     Image image = layer.image;
     for (size_t i = leading; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        const ElementHeader* h = p.element->header;
-        switch (h->kind) {
-        case String:
-            drawString(image, *p.element, canvas);
-            break;
-        case Needle:
-            if (p.bitmap)
-                drawRotatedBitmap(image, *p.bitmap, h->pivotX, h->pivotY, h->x, h->y,
-                                  needles::screenAngle(asNeedle(h), p.element->needle.shown), canvas);
-            break;
-        case MovingImage:
-            if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, intersect(canvas, p.window));
-            break;
-        default:
-            if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, canvas);
-            break;
-        }
+        ElementHeader* h = p.element->header;
+        visitElement(h, Overloaded{
+                            [&](StringElement* s) { drawString(image, fonts_, *s, canvas); },
+                            [&](NeedleElement* n) {
+                                if (p.bitmap)
+                                    drawRotatedBitmap(image, *p.bitmap, h->pivotX, h->pivotY, h->x, h->y,
+                                                      needles::screenAngle(*n, p.element->needle.shown), canvas);
+                            },
+                            [&](MovingImageElement*) {
+                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, intersect(canvas, p.window));
+                            },
+                            [&](auto) {
+                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, canvas);
+                            },
+                        });
     }
     if (options.outlineMouse)
-        forEachChildRect(gauge.mouseList, [&](const MouseRect& r) {
-            outlineRect(image, {r.x, r.y, r.width, r.height}, cursorColour(r.cursor), canvas);
-        });
+        for (MouseChild c : childRects(gauge))
+            outlineRect(image, {c.rect.x, c.rect.y, c.rect.width, c.rect.height}, cursorColour(c.rect.cursor), canvas);
     if (options.showHidden) outlineRect(image, edge, backgroundEdge, canvas);
     return image;
 }
 
-Image renderGauge(const Module& m, const RenderOptions& options) {
-    return renderGauge(m.gauge, resourceBitmaps(m.handle), options);
-}
+Image Renderer::render(const Module& m, const RenderOptions& options) { return render(m.gauge, bitmapsOf(m), options); }
 
 // ---- contact sheet ----
 
-Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps) {
+Image Renderer::contactSheet(const Gauge& gauge, const BitmapSource& bitmaps) {
     // Each id once, in the order the elements first show it.
     std::vector<int32_t> ids;
     std::set<int32_t> seen;
@@ -433,9 +424,9 @@ Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps) {
     for (const InstalledElement& e : gauge.elements) {
         const ElementHeader* h = e.header;
         if (h->kind == String) continue;
-        if (h->kind == Icon) {
+        if (const IconElement* icon = elementAs<IconElement>(h)) {
             // The bound keeps a corrupt state count from listing thousands of absent ids.
-            const uint32_t states = std::min<uint32_t>(asIcon(h).stateCount, 64);
+            const uint32_t states = std::min<uint32_t>(icon->stateCount, 64);
             for (uint32_t k = 0; k < std::max<uint32_t>(states, 1); ++k) add(int64_t(h->imageId) + 3 * int64_t(k));
         } else {
             add(h->imageId);
@@ -444,7 +435,7 @@ Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps) {
 
     constexpr int pad = 8, labelGap = 3, labelPixels = 14, missingSide = 16, sheetWidth = 1024;
     constexpr Rgb frame{80, 80, 80}, missing{255, 64, 64}, ink{220, 220, 220};
-    const Font* font = fontForFace("Arial");
+    const Font* font = fonts_.forFace("Arial");
     const int labelHeight = font ? roundToInt(measureText(*font, "0", labelPixels).lineHeight) : labelPixels;
 
     struct Cell {
@@ -494,6 +485,6 @@ Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps) {
     return sheet;
 }
 
-Image contactSheet(const Module& m) { return contactSheet(m.gauge, resourceBitmaps(m.handle)); }
+Image Renderer::contactSheet(const Module& m) { return contactSheet(m.gauge, bitmapsOf(m)); }
 
 }  // namespace host

@@ -1,8 +1,14 @@
-// The panel host's software renderer: installed gauges and contact sheets to images. Uses
-// the standard library, the platform seam and the host's model (panel.h); no module internals.
+// The panel host's software renderer: installed gauges and contact sheets to images. A
+// Renderer owns everything drawing keeps between frames (decoded bitmaps, fonts and their
+// glyphs, each gauge's static layer), bounded; the panel model knows nothing of it. Uses the
+// standard library, the platform seam, the host's model (panel.h) and its typed element view;
+// no module internals.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,20 +24,45 @@ struct RenderOptions {
     bool outlineMouse = false;  // outline each child mouse rectangle in its cursor's colour
 };
 
-// The gauge as the panel shows it now. Without showHidden the picture is the gauge's area:
-// the background (the root StaticImage's bitmap at its position) together with every other
-// StaticImage that shows something (a second dial, the engine faces); whatever lies outside
-// is cut off, so content a gauge hides behind an all-transparent image stays hidden. With
-// showHidden it spans every element and mouse rectangle, that area outlined one pixel outside
-// it. Where no bitmap pixel is drawn the picture is panel grey. An empty image when the gauge
-// is not installed.
-Image renderGauge(const Module& m, const RenderOptions& options);
-Image renderGauge(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options);
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
-// Every bitmap the gauge's elements show (each icon state, each other element's image; each
-// id once, in tree order), with its id printed under it, in rows.
-Image contactSheet(const Module& m);
-Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps);
+    // The gauge as the panel shows it now. Without showHidden the picture is the gauge's
+    // area: the background (the root StaticImage's bitmap at its position) together with
+    // every other StaticImage that shows something (a second dial, the engine faces);
+    // whatever lies outside is cut off, so content a gauge hides behind an all-transparent
+    // image stays hidden. With showHidden it spans every element and mouse rectangle, that
+    // area outlined one pixel outside it. Where no bitmap pixel is drawn the picture is panel
+    // grey. An empty image when the gauge is not installed.
+    Image render(const Module& m, const RenderOptions& options);
+    Image render(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options);
+
+    // Every bitmap the gauge's elements show (each icon state, each other element's image;
+    // each id once, in tree order), with its id printed under it, in rows.
+    Image contactSheet(const Module& m);
+    Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps);
+
+    // The module's bitmap resources as this renderer decodes and keeps them.
+    BitmapSource bitmapsOf(const Module& m);
+    // The gauge's background: its root StaticImage's bitmap at its position (the gauge's own
+    // size where the root has no bitmap); empty while the gauge is not installed.
+    Rect background(const Module& m);
+
+    FontCache& fonts() { return fonts_; }
+
+private:
+    struct GaugeCache;
+    GaugeCache& cacheFor(const Gauge& gauge);
+
+    BitmapCache bitmaps_;
+    FontCache fonts_;
+    std::map<std::pair<uint64_t, const Gauge*>, std::unique_ptr<GaugeCache>> gauges_;
+    uint64_t uses_ = 0;
+};
 
 // The drawing pieces, in gauge coordinates, each drawing only inside `clip` and the image.
 constexpr Rgb panelGrey{40, 40, 40};

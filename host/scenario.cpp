@@ -1,68 +1,409 @@
-// The scenario runner and its transcript.
+// The scenario verbs, their runner and the transcript.
 #include "scenario.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
+#include "elements.h"
+#include "module_file.h"
+#include "numbers.h"
 #include "render.h"
 
 namespace host {
 
-const char* moduleExtension() {
-#if defined(_WIN32)
-    return ".gau";
-#else
-    return ".so";
-#endif
-}
+namespace {
 
-std::string formatDouble(double v) {
-    if (std::isnan(v)) return "nan";
-    char text[64];
-    auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    return error == std::errc() ? std::string(text, end) : "?";
-}
+struct StepError {
+    std::string message;
+};
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    const char* s = text.c_str();
-    char* end = nullptr;
-    bool negative = s[0] == '-';
-    const char* digits = negative ? s + 1 : s;
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        unsigned long long v = std::strtoull(digits + 2, &end, 16);
-        if (end == digits + 2 || *end) return false;
-        value = negative ? -double(v) : double(v);
-        return true;
+[[noreturn]] void fail(const std::string& message) { throw StepError{message}; }
+
+bool isText(const std::string& w) { return w.size() >= 2 && w.front() == '"' && w.back() == '"'; }
+
+// Most updates one step may ask for.
+constexpr int64_t maxUpdatesPerStep = 10000000;
+
+struct Runner {
+    const ScenarioOptions& options;
+    std::ostream& out;
+    Panel& panel;
+    bool acting = true;    // false: check the step only
+    size_t keyCursor = 0;  // events before this index have been checked by an expectation
+    int failures = 0;
+    std::unique_ptr<Renderer> renderer{};  // made for the first picture
+
+    Renderer& pictures() {
+        if (options.renderer) return *options.renderer;
+        if (!renderer) renderer = std::make_unique<Renderer>();
+        return *renderer;
     }
-    if (text == "nan") {
-        value = std::nan("");
-        return true;
+
+    Module& module(const std::string& name) {
+        Module* m = panel.find(name);
+        if (!m) fail("module not loaded: " + name);
+        return *m;
     }
-    value = std::strtod(s, &end);
-    return end != s && *end == '\0';
+
+    InstalledElement& element(Module& m, const std::string& w) {
+        int64_t n = 0;
+        if (!parseWhole(w, 1, int64_t(m.gauge.elements.size()), n))
+            fail(m.name + " has no element #" + w + " (is it installed?)");
+        return m.gauge.elements[size_t(n - 1)];
+    }
+
+    static int32_t coordinate(const std::string& w) {
+        int32_t v = 0;
+        if (!parseInt32(w, v)) fail("not a whole 32-bit coordinate: " + w);
+        return v;
+    }
+
+    static double real(const std::string& w) {
+        double v = 0;
+        if (!parseReal(w, v)) fail("not a finite number: " + w);
+        return v;
+    }
+
+    static int64_t whole(const std::string& w, int64_t low, int64_t high, const char* what) {
+        int64_t v = 0;
+        if (!parseWhole(w, low, high, v))
+            fail(std::string(what) + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                 ", got " + w);
+        return v;
+    }
+
+    // A picture file named by a step: a relative path that stays inside its folder.
+    static void insideFolder(const std::string& path) {
+        bool escapes = path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+        size_t start = 0;
+        while (!escapes && start <= path.size()) {
+            size_t end = path.find_first_of("/\\", start);
+            if (end == std::string::npos) end = path.size();
+            if (path.compare(start, end - start, "..") == 0) escapes = true;
+            start = end + 1;
+        }
+        if (escapes) fail("a picture is named by a path inside the output folder, got " + path);
+    }
+
+    void expectation(bool ok, const std::string& what) {
+        if (ok) {
+            out << "  ok\n";
+        } else {
+            ++failures;
+            out << "  FAIL: " << what << "\n";
+        }
+    }
+
+    std::string describe(const InstalledElement& item) {
+        std::ostringstream d;
+        ElementHeader* e = item.header;
+        d << "#" << item.number << " ";
+        visitElement(e, Overloaded{
+                            [&](StaticImageElement*) { d << "StaticImage " << e->imageId; },
+                            [&](NeedleElement* n) {
+                                d << "Needle " << e->imageId << " value " << formatDouble(n->variable.value)
+                                  << " angle "
+                                  << formatDouble(std::round(needles::screenAngle(*n, item.needle.shown) * 1e6) / 1e6);
+                            },
+                            [&](IconElement* i) { d << "Icon " << e->imageId << " state " << formatDouble(i->variable.value); },
+                            [&](MovingImageElement* m) {
+                                d << "MovingImage " << e->imageId << " x " << formatDouble(m->xVariable.value) << " y "
+                                  << formatDouble(m->yVariable.value);
+                            },
+                            [&](StringElement* s) { d << "String text \"" << stringText(*s) << "\""; },
+                            [&](UnknownElement) { d << "kind " << e->kind; },
+                        });
+        return d.str();
+    }
+
+    std::vector<uint32_t> eventsSinceCursor(Event::Kind kind) {
+        std::vector<uint32_t> numbers;
+        for (size_t i = keyCursor; i < panel.events.size(); ++i)
+            if (panel.events[i].kind == kind) numbers.push_back(panel.events[i].number);
+        return numbers;
+    }
+
+    static std::string list(const std::vector<uint32_t>& numbers) {
+        std::string s;
+        for (uint32_t k : numbers) s += (s.empty() ? "" : " ") + std::to_string(k);
+        return s.empty() ? "none" : s;
+    }
+
+    struct PictureOptions {
+        RenderOptions render;
+        int tolerance = 0;
+        long budget = 0;
+    };
+
+    // The words after a picture's file: hidden and mouse; with `comparing`, also
+    // "tolerance T" and "budget PIXELS".
+    static PictureOptions pictureOptions(const std::vector<std::string>& w, size_t from, bool comparing) {
+        PictureOptions o;
+        for (size_t i = from; i < w.size(); ++i) {
+            if (w[i] == "hidden") {
+                o.render.showHidden = true;
+            } else if (w[i] == "mouse") {
+                o.render.outlineMouse = true;
+            } else if (comparing && w[i] == "tolerance" && i + 1 < w.size()) {
+                o.tolerance = int(whole(w[++i], 0, 255, "a tolerance"));
+            } else if (comparing && w[i] == "budget" && i + 1 < w.size()) {
+                o.budget = long(whole(w[++i], 0, 1000000000, "a budget"));
+            } else {
+                fail("unexpected word '" + w[i] + "'" +
+                     (comparing ? " (after the reference: tolerance T, budget PIXELS, hidden, mouse)"
+                                : " (after the file: hidden, mouse)"));
+            }
+        }
+        return o;
+    }
+
+    Image picture(Module& m, const RenderOptions& options) {
+        Image image = pictures().render(m, options);
+        if (image.width <= 0 || image.height <= 0) fail("nothing to draw: " + m.name + " is not installed");
+        return image;
+    }
+};
+
+using Words = std::vector<std::string>;
+using Handler = void (*)(Runner&, const Words&);
+
+// ---- the verbs ----
+
+void loadStep(Runner& r, const Words& w) {
+    if (r.panel.find(w[1]) || r.panel.find(moduleName(w[1])))
+        fail(moduleName(w[1]) + " is loaded already; unload it first");
+    if (!r.acting) return;
+    std::string error;
+    Module* m = r.panel.open(w[1], r.options.moduleDirs, error);
+    if (!m) fail(error);
+    r.out << "  gauge \"" << m->gauge.header->name << "\", default size " << m->gauge.header->defaultSize << " mm, "
+          << m->gauge.elements.size() << " elements, " << childRectCount(m->gauge) << " mouse rectangles\n";
 }
 
-static bool fileExists(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return bool(f);
+void unloadStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    if (r.acting) r.panel.unload(&m);
 }
 
-std::string resolveModule(const std::string& nameOrPath, const std::vector<std::string>& dirs) {
-    bool isPath = nameOrPath.find('/') != std::string::npos || nameOrPath.find('\\') != std::string::npos ||
-                  nameOrPath.ends_with(".so") || nameOrPath.ends_with(".gau");
-    if (isPath) return fileExists(nameOrPath) ? nameOrPath : std::string();
-    for (const std::string& dir : dirs) {
-        std::string path = dir + "/" + nameOrPath + moduleExtension();
-        if (fileExists(path)) return path;
+template <int32_t (Panel::*routine)(Module&)>
+void routineStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    if (r.acting) r.out << "  returned " << (r.panel.*routine)(m) << "\n";
+}
+
+void generateStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    const auto phase = uint32_t(Runner::whole(w[2], 0, UINT32_MAX, "a generate phase"));
+    if (r.acting) r.out << "  returned " << r.panel.generate(m, phase) << "\n";
+}
+
+void setStep(Runner& r, const Words& w) {
+    uint32_t token = 0;
+    const sim::Variable* variable = parseToken(w[1], token) ? sim::findVariable(token) : nullptr;
+    if (!variable) fail("unknown variable token " + w[1] + " (see 'panelhost variables')");
+    double value = 0;
+    std::string why;
+    if (!parseVariableValue(*variable, w[2], value, why)) fail(why);
+    if (r.acting) r.panel.variables.set(token, value);
+}
+
+void updateStep(Runner& r, const Words& w) {
+    const int64_t count = w.size() > 1 ? Runner::whole(w[1], 0, maxUpdatesPerStep, "an update count") : 1;
+    if (!r.acting) return;
+    for (int64_t i = 0; i < count; ++i) r.panel.frame();
+}
+
+void clickStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    const int32_t x = Runner::coordinate(w[2]), y = Runner::coordinate(w[3]);
+    if (r.acting && !r.panel.click(m, x, y)) r.out << "  no rectangle\n";
+}
+
+void showStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    std::vector<InstalledElement*> shown;
+    for (size_t i = 2; i < w.size(); ++i) shown.push_back(&r.element(m, w[i]));
+    if (!r.acting) return;
+    if (w.size() == 2)
+        for (InstalledElement& item : m.gauge.elements) r.out << "  " << r.describe(item) << "\n";
+    for (InstalledElement* item : shown) r.out << "  " << r.describe(*item) << "\n";
+}
+
+void expectEvents(Runner& r, const Words& w) {
+    std::vector<uint32_t> wanted;
+    for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i] == "none" && w.size() == 3) break;
+        uint32_t number = 0;
+        if (!parseToken(w[i], number)) fail("an event number is a whole number from 0 to 4294967295, got " + w[i]);
+        wanted.push_back(number);
     }
-    return {};
+    if (!r.acting) return;
+    const Event::Kind kind = w[1] == "keys" ? Event::KeyEvent : Event::PanelCommand;
+    std::vector<uint32_t> got = r.eventsSinceCursor(kind);
+    r.keyCursor = r.panel.events.size();
+    r.expectation(got == wanted, w[1] + " " + Runner::list(wanted) + " expected, got " + Runner::list(got));
+}
+
+void expectText(Runner& r, const Words& w) {
+    InstalledElement& item = r.element(r.module(w[2]), w[3]);
+    const StringElement* s = elementAs<StringElement>(item.header);
+    if (!s) fail("element #" + w[3] + " is not a String");
+    if (!isText(w[4])) fail("expected a quoted text");
+    if (!r.acting) return;
+    const std::string wanted = w[4].substr(1, w[4].size() - 2);
+    const std::string got(stringText(*s));
+    r.expectation(got == wanted, "text \"" + wanted + "\" expected, got \"" + got + "\"");
+}
+
+void expectValue(Runner& r, const Words& w) {
+    InstalledElement& item = r.element(r.module(w[2]), w[3]);
+    const double wanted = Runner::real(w[4]);
+    const double tolerance = w.size() > 5 ? Runner::real(w[5]) : 0.0;
+    if (tolerance < 0) fail("a tolerance is not negative, got " + w[5]);
+    const NeedleElement* needle = elementAs<NeedleElement>(item.header);
+    std::optional<double> value;
+    if (w[1] == "needle") {
+        if (!needle) fail("element #" + w[3] + " is not a Needle");
+        value = needles::screenAngle(*needle, item.needle.shown);
+    } else {
+        value = elementValue(item.header);
+        if (!value) fail("element #" + w[3] + " has no value");
+    }
+    if (!r.acting) return;
+    const double got = *value;
+    const bool ok = tolerance > 0 ? std::fabs(got - wanted) <= tolerance : got == wanted;
+    r.expectation(ok, w[1] + " " + formatDouble(wanted) + " expected, got " + formatDouble(got));
+}
+
+struct Expectation {
+    const char* what;
+    size_t minWords, maxWords;  // counting "expect" and the kind
+    const char* usage;
+    Handler handler;
+};
+
+constexpr Expectation expectations[] = {
+    {"keys", 3, SIZE_MAX, "expect keys N... | expect keys none", expectEvents},
+    {"commands", 3, SIZE_MAX, "expect commands N... | expect commands none", expectEvents},
+    {"text", 5, 5, "expect text MODULE ELEMENT \"TEXT\"", expectText},
+    {"value", 5, 6, "expect value MODULE ELEMENT NUMBER [TOLERANCE]", expectValue},
+    {"icon", 5, 6, "expect icon MODULE ELEMENT STATE [TOLERANCE]", expectValue},
+    {"needle", 5, 6, "expect needle MODULE ELEMENT ANGLE [TOLERANCE]", expectValue},
+};
+
+void expectStep(Runner& r, const Words& w) {
+    for (const Expectation& e : expectations)
+        if (w[1] == e.what) {
+            if (w.size() < e.minWords || w.size() > e.maxWords) fail(std::string("usage: ") + e.usage);
+            e.handler(r, w);
+            return;
+        }
+    fail("unknown expectation: " + w[1] + " (keys, commands, text, value, icon, needle)");
+}
+
+void renderStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    Runner::insideFolder(w[2]);
+    const Runner::PictureOptions o = Runner::pictureOptions(w, 3, false);
+    if (!r.acting) return;
+    const Image image = r.picture(m, o.render);
+    const std::string path = r.options.outputDir + "/" + w[2];
+    if (!writePng(image, path)) fail("cannot write " + path);
+    r.out << "  rendered " << w[2] << " " << image.width << "x" << image.height << "\n";
+}
+
+void compareStep(Runner& r, const Words& w) {
+    Module& m = r.module(w[1]);
+    Runner::insideFolder(w[2]);
+    const Runner::PictureOptions o = Runner::pictureOptions(w, 3, true);
+    if (!r.acting) return;
+    const Image actual = r.picture(m, o.render);
+    const std::string refPath = r.options.baseDir + "/" + w[2];
+    // P9V_UPDATE_REFERENCES=1 accepts the pictures as they are now.
+    if (const char* update = std::getenv("P9V_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        if (!writePng(actual, refPath)) fail("cannot write reference " + refPath);
+        r.out << "  reference written\n";
+        return;
+    }
+    Image reference;
+    if (!readPng(refPath, reference)) fail("cannot read reference " + refPath);
+    std::string stem = w[2].substr(w[2].find_last_of("/\\") + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    const std::string outStem = r.options.outputDir + "/" + stem;
+    if (actual.width != reference.width || actual.height != reference.height) {
+        writePng(actual, outStem + ".actual.png");
+        r.expectation(false, "picture is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+                                 ", reference " + std::to_string(reference.width) + "x" +
+                                 std::to_string(reference.height));
+        return;
+    }
+    if (actual.rgba == reference.rgba) {
+        r.out << "  identical\n";
+        return;
+    }
+    Image difference;
+    const ImageDifference d = compareImages(actual, reference, o.tolerance, &difference);
+    const bool ok = d.differing <= o.budget;
+    if (!ok) {
+        writePng(actual, outStem + ".actual.png");
+        writePng(difference, outStem + ".diff.png");
+    }
+    r.out << "  within tolerance " << o.tolerance << ": " << (ok ? "yes" : "no") << "\n";
+    r.expectation(ok, std::to_string(d.differing) + " pixels differ beyond tolerance, budget " + std::to_string(o.budget) +
+                          "; wrote " + stem + ".actual.png and " + stem + ".diff.png");
+}
+
+struct VerbRow {
+    ScenarioVerb verb;
+    size_t minWords, maxWords;  // counting the verb
+    Handler handler;
+};
+
+const VerbRow verbRows[] = {
+    {{"load", "load MODULE", "load, query, install and initialize a module", false}, 2, 2, loadStep},
+    {{"unload", "unload MODULE", "kill (if installed) and unload", false}, 2, 2, unloadStep},
+    {{"query", "query MODULE", "call the query routine", false}, 2, 2, routineStep<&Panel::query>},
+    {{"install", "install MODULE", "call the install routine", false}, 2, 2, routineStep<&Panel::install>},
+    {{"initialize", "initialize MODULE", "call the initialize routine", false}, 2, 2, routineStep<&Panel::initialize>},
+    {{"kill", "kill MODULE", "call the kill routine", false}, 2, 2, routineStep<&Panel::kill>},
+    {{"draw", "draw MODULE", "call the draw routine", false}, 2, 2, routineStep<&Panel::draw>},
+    {{"generate", "generate MODULE PHASE", "call the generate routine", false}, 3, 3, generateStep},
+    {{"set", "set TOKEN VALUE", "set a simulator variable", true}, 3, 3, setStep},
+    {{"update", "update [N]", "N frames of every installed gauge: update, generate 0, draw", true}, 1, 2, updateStep},
+    {{"click", "click MODULE X Y", "click at gauge coordinates", true}, 4, 4, clickStep},
+    {{"show", "show MODULE [ELEMENT...]", "print element states", true}, 2, SIZE_MAX, showStep},
+    {{"expect", "expect keys|commands|text|value|icon|needle ...", "check what the gauges did", false}, 2, SIZE_MAX,
+     expectStep},
+    {{"render", "render MODULE FILE.png [hidden] [mouse]", "write a picture into the output folder", false}, 3, 5,
+     renderStep},
+    {{"compare", "compare MODULE REFERENCE.png [tolerance T] [budget PIXELS] [hidden] [mouse]",
+      "render and compare with a reference picture", false},
+     3, 9, compareStep},
+};
+
+void runStep(Runner& r, const ScenarioStep& s) {
+    const Words& w = s.words;
+    for (const VerbRow& row : verbRows)
+        if (w[0] == row.verb.name) {
+            if (w.size() < row.minWords || w.size() > row.maxWords) fail(std::string("usage: ") + row.verb.usage);
+            row.handler(r, w);
+            return;
+        }
+    fail("unknown step: " + w[0]);
+}
+
+}  // namespace
+
+const std::vector<ScenarioVerb>& scenarioVerbs() {
+    static const std::vector<ScenarioVerb> verbs = [] {
+        std::vector<ScenarioVerb> v;
+        for (const VerbRow& row : verbRows) v.push_back(row.verb);
+        return v;
+    }();
+    return verbs;
 }
 
 bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error) {
@@ -99,316 +440,27 @@ bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
     return true;
 }
 
-namespace {
-
-struct Runner {
-    const ScenarioOptions& options;
-    std::ostream& out;
-    Panel& panel;
-    size_t keyCursor = 0;  // events before this index have been checked by an expectation
-    int failures = 0;
-
-    struct StepError {
-        std::string message;
-    };
-
-    [[noreturn]] void fail(const std::string& message) { throw StepError{message}; }
-
-    static bool isText(const std::string& w) { return w.size() >= 2 && w.front() == '"' && w.back() == '"'; }
-
-    double number(const std::string& w) {
-        double v;
-        if (!parseNumber(w, v)) fail("not a number: " + w);
-        return v;
+bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error) {
+    static const ScenarioOptions none;
+    std::ostringstream nowhere;
+    Runner r{none, nowhere, panel};
+    r.acting = false;
+    try {
+        runStep(r, step);
+    } catch (const StepError& e) {
+        error = e.message;
+        return false;
     }
-
-    int integer(const std::string& w) {
-        double v = number(w);
-        if (v != std::floor(v) || std::fabs(v) > 1e9) fail("not a whole number: " + w);
-        return int(v);
-    }
-
-    Module& module(const std::string& name) {
-        Module* m = panel.find(name);
-        if (!m) fail("module not loaded: " + name);
-        return *m;
-    }
-
-    InstalledElement& element(Module& m, const std::string& w) {
-        int n = integer(w);
-        if (n < 1 || n > int(m.gauge.elements.size()))
-            fail(m.name + " has no element #" + w + " (is it installed?)");
-        return m.gauge.elements[size_t(n - 1)];
-    }
-
-    void need(const ScenarioStep& s, size_t count, const char* usage) {
-        if (s.words.size() < count) fail(std::string("usage: ") + usage);
-    }
-
-    void expectation(bool ok, const std::string& what) {
-        if (ok) {
-            out << "  ok\n";
-        } else {
-            ++failures;
-            out << "  FAIL: " << what << "\n";
-        }
-    }
-
-    std::string describe(const InstalledElement& item) {
-        std::ostringstream d;
-        ElementHeader* e = item.header;
-        d << "#" << item.number << " ";
-        switch (e->kind) {
-            case StaticImage:
-                d << "StaticImage " << e->imageId;
-                break;
-            case Needle: {
-                auto* n = reinterpret_cast<NeedleElement*>(e);
-                d << "Needle " << e->imageId << " value " << formatDouble(n->variable.value) << " angle "
-                  << formatDouble(std::round(needles::screenAngle(*n, item.needle.shown) * 1e6) / 1e6);
-                break;
-            }
-            case Icon: {
-                auto* i = reinterpret_cast<IconElement*>(e);
-                d << "Icon " << e->imageId << " state " << formatDouble(i->variable.value);
-                break;
-            }
-            case MovingImage: {
-                auto* m = reinterpret_cast<MovingImageElement*>(e);
-                d << "MovingImage " << e->imageId << " x " << formatDouble(m->xVariable.value) << " y "
-                  << formatDouble(m->yVariable.value);
-                break;
-            }
-            case String: {
-                auto* s = reinterpret_cast<StringElement*>(e);
-                d << "String text \"" << (s->textBuffer ? s->textBuffer : "") << "\"";
-                break;
-            }
-            default:
-                d << "kind " << e->kind;
-        }
-        return d.str();
-    }
-
-    std::vector<uint32_t> keysSinceCursor(Event::Kind kind) {
-        std::vector<uint32_t> keys;
-        for (size_t i = keyCursor; i < panel.events.size(); ++i)
-            if (panel.events[i].kind == kind) keys.push_back(panel.events[i].number);
-        return keys;
-    }
-
-    static std::string list(const std::vector<uint32_t>& keys) {
-        std::string s;
-        for (uint32_t k : keys) s += (s.empty() ? "" : " ") + std::to_string(k);
-        return s.empty() ? "none" : s;
-    }
-
-    void updateAll(int count) {
-        for (int i = 0; i < count; ++i)
-            for (auto& m : panel.modules())
-                if (m->gauge.root) {
-                    panel.update(*m);
-                    panel.generate(*m, 0);
-                    panel.draw(*m);
-                }
-    }
-
-    void loadModule(const std::string& name) {
-        std::string path = resolveModule(name, options.moduleDirs);
-        if (path.empty()) fail("module not found: " + name);
-        std::string error;
-        Module* m = panel.load(path, error);
-        if (!m) fail(error);
-        panel.query(*m);
-        panel.install(*m);
-        panel.initialize(*m);
-        int rects = 0;
-        if (m->gauge.mouseList)
-            for (int i = 1; m->gauge.mouseList[i].rectType == ChildRect; ++i) ++rects;
-        out << "  gauge \"" << m->gauge.header->name << "\", default size " << m->gauge.header->defaultSize
-            << " mm, " << m->gauge.elements.size() << " elements, " << rects << " mouse rectangles\n";
-    }
-
-    Image renderOf(const ScenarioStep& s, size_t from, Module& m) {
-        RenderOptions ro;
-        for (size_t i = from; i < s.words.size(); ++i) {
-            if (s.words[i] == "hidden") ro.showHidden = true;
-            if (s.words[i] == "mouse") ro.outlineMouse = true;
-        }
-        return renderGauge(m, ro);
-    }
-
-    void step(const ScenarioStep& s) {
-        const std::vector<std::string>& w = s.words;
-        const std::string& verb = w[0];
-        if (verb == "load") {
-            need(s, 2, "load MODULE");
-            loadModule(w[1]);
-        } else if (verb == "unload") {
-            need(s, 2, "unload MODULE");
-            panel.unload(&module(w[1]));
-        } else if (verb == "query" || verb == "install" || verb == "initialize" || verb == "kill" ||
-                   verb == "draw") {
-            need(s, 2, "ROUTINE MODULE");
-            Module& m = module(w[1]);
-            int32_t r = verb == "query"        ? panel.query(m)
-                        : verb == "install"    ? panel.install(m)
-                        : verb == "initialize" ? panel.initialize(m)
-                        : verb == "kill"       ? panel.kill(m)
-                                               : panel.draw(m);
-            out << "  returned " << r << "\n";
-        } else if (verb == "generate") {
-            need(s, 3, "generate MODULE PHASE");
-            Module& m = module(w[1]);
-            out << "  returned " << panel.generate(m, uint32_t(integer(w[2]))) << "\n";
-        } else if (verb == "set") {
-            need(s, 3, "set TOKEN VALUE");
-            int token = integer(w[1]);
-            if (!findVariable(uint32_t(token))) fail("unknown variable token " + w[1]);
-            panel.variables.set(uint32_t(token), number(w[2]));
-        } else if (verb == "update") {
-            int count = w.size() > 1 ? integer(w[1]) : 1;
-            if (count < 0 || count > 10000000) fail("update count out of range: " + w[1]);
-            updateAll(count);
-        } else if (verb == "click") {
-            need(s, 4, "click MODULE X Y");
-            Module& m = module(w[1]);
-            int rect = panel.click(m, integer(w[2]), integer(w[3]));
-            if (!rect) out << "  no rectangle\n";
-        } else if (verb == "show") {
-            need(s, 2, "show MODULE [ELEMENT...]");
-            Module& m = module(w[1]);
-            if (w.size() == 2)
-                for (auto& item : m.gauge.elements) out << "  " << describe(item) << "\n";
-            for (size_t i = 2; i < w.size(); ++i) out << "  " << describe(element(m, w[i])) << "\n";
-        } else if (verb == "expect") {
-            need(s, 2, "expect WHAT ...");
-            expect(s);
-        } else if (verb == "render") {
-            need(s, 3, "render MODULE FILE.png [hidden] [mouse]");
-            Module& m = module(w[1]);
-            Image image = renderOf(s, 3, m);
-            std::string path = options.outputDir + "/" + w[2];
-            if (!writePng(image, path)) fail("cannot write " + path);
-            out << "  rendered " << w[2] << " " << image.width << "x" << image.height << "\n";
-        } else if (verb == "compare") {
-            compare(s);
-        } else {
-            fail("unknown step: " + verb);
-        }
-    }
-
-    void expect(const ScenarioStep& s) {
-        const std::vector<std::string>& w = s.words;
-        const std::string& what = w[1];
-        if (what == "keys" || what == "commands") {
-            std::vector<uint32_t> wanted;
-            for (size_t i = 2; i < w.size(); ++i)
-                if (w[i] != "none") wanted.push_back(uint32_t(number(w[i])));
-            auto kind = what == "keys" ? Event::KeyEvent : Event::PanelCommand;
-            std::vector<uint32_t> got = keysSinceCursor(kind);
-            keyCursor = panel.events.size();
-            expectation(got == wanted, what + " " + list(wanted) + " expected, got " + list(got));
-        } else if (what == "text") {
-            need(s, 5, "expect text MODULE ELEMENT \"TEXT\"");
-            InstalledElement& item = element(module(w[2]), w[3]);
-            if (item.header->kind != String) fail("element #" + w[3] + " is not a String");
-            if (!isText(w[4])) fail("expected a quoted text");
-            std::string wanted = w[4].substr(1, w[4].size() - 2);
-            auto* str = reinterpret_cast<StringElement*>(item.header);
-            std::string got = str->textBuffer ? str->textBuffer : "";
-            expectation(got == wanted, "text \"" + wanted + "\" expected, got \"" + got + "\"");
-        } else if (what == "value" || what == "icon" || what == "needle") {
-            need(s, 5, "expect value|icon|needle MODULE ELEMENT NUMBER [TOLERANCE]");
-            InstalledElement& item = element(module(w[2]), w[3]);
-            double wanted = number(w[4]);
-            double tolerance = w.size() > 5 ? number(w[5]) : 0.0;
-            double got = 0;
-            ElementHeader* e = item.header;
-            if (what == "needle") {
-                if (e->kind != Needle) fail("element #" + w[3] + " is not a Needle");
-                got = needles::screenAngle(*reinterpret_cast<NeedleElement*>(e), item.needle.shown);
-            } else if (e->kind == Needle) {
-                got = reinterpret_cast<NeedleElement*>(e)->variable.value;
-            } else if (e->kind == Icon) {
-                got = reinterpret_cast<IconElement*>(e)->variable.value;
-            } else if (e->kind == MovingImage) {
-                got = reinterpret_cast<MovingImageElement*>(e)->xVariable.value;
-            } else if (e->kind == String) {
-                got = reinterpret_cast<StringElement*>(e)->variable1.value;
-            } else {
-                fail("element #" + w[3] + " has no value");
-            }
-            bool ok = tolerance > 0 ? std::fabs(got - wanted) <= tolerance : got == wanted;
-            expectation(ok, what + " " + formatDouble(wanted) + " expected, got " + formatDouble(got));
-        } else {
-            fail("unknown expectation: " + what);
-        }
-    }
-
-    // compare MODULE REF.png [tolerance T] [budget B] [hidden] [mouse]
-    void compare(const ScenarioStep& s) {
-        const std::vector<std::string>& w = s.words;
-        need(s, 3, "compare MODULE REFERENCE.png [tolerance T] [budget PIXELS] [hidden]");
-        Module& m = module(w[1]);
-        int tolerance = 0;
-        long budget = 0;
-        for (size_t i = 3; i + 1 < w.size(); ++i) {
-            if (w[i] == "tolerance") tolerance = integer(w[i + 1]);
-            if (w[i] == "budget") budget = integer(w[i + 1]);
-        }
-        Image actual = renderOf(s, 3, m);
-        Image reference;
-        std::string refPath = options.baseDir + "/" + w[2];
-        // P9V_UPDATE_REFERENCES=1 accepts the pictures as they are now.
-        if (const char* update = std::getenv("P9V_UPDATE_REFERENCES"); update && std::string(update) == "1") {
-            if (!writePng(actual, refPath)) fail("cannot write reference " + refPath);
-            out << "  reference written\n";
-            return;
-        }
-        if (!readPng(refPath, reference)) fail("cannot read reference " + refPath);
-        std::string stem = w[2].substr(w[2].find_last_of('/') + 1);
-        stem = stem.substr(0, stem.rfind('.'));
-        if (actual.width != reference.width || actual.height != reference.height) {
-            writePng(actual, options.outputDir + "/" + stem + ".actual.png");
-            expectation(false, "picture is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
-                                   ", reference " + std::to_string(reference.width) + "x" +
-                                   std::to_string(reference.height));
-            return;
-        }
-        if (actual.rgba == reference.rgba) {
-            out << "  identical\n";
-            return;
-        }
-        Image difference;
-        ImageDifference d = compareImages(actual, reference, tolerance, &difference);
-        bool ok = d.differing <= budget;
-        if (!ok) {
-            writePng(actual, options.outputDir + "/" + stem + ".actual.png");
-            writePng(difference, options.outputDir + "/" + stem + ".diff.png");
-        }
-        out << "  within tolerance " << tolerance << ": " << (ok ? "yes" : "no") << "\n";
-        expectation(ok, std::to_string(d.differing) + " pixels differ beyond tolerance, budget " +
-                            std::to_string(budget) + "; wrote " + stem + ".actual.png and " + stem + ".diff.png");
-    }
-};
-
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", v);
-    return text;
+    return true;
 }
-
-}  // namespace
 
 int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options, std::ostream& out,
                 Panel& panel) {
     Runner r{options, out, panel};
     auto previous = panel.onEvent;
     panel.onEvent = [&out](const Event& e) {
-        const char* kind = e.kind == Event::KeyEvent ? "key" : e.kind == Event::PanelCommand ? "command" : "sound";
-        out << "  " << kind << " " << e.number;
-        if (e.kind != Event::Sound) out << " (" << hex(e.number) << ")";
+        out << "  " << eventKindName(e.kind) << " " << e.number;
+        if (e.kind != Event::Sound) out << " (" << hexText(e.number) << ")";
         out << " from " << e.module << " " << e.source << "\n";
     };
     int result = 0;
@@ -417,8 +469,8 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
         for (size_t i = 0; i < s.words.size(); ++i) out << (i ? " " : "") << s.words[i];
         out << "\n";
         try {
-            r.step(s);
-        } catch (const Runner::StepError& e) {
+            runStep(r, s);
+        } catch (const StepError& e) {
             out << "  ERROR at line " << s.line << ": " << e.message << "\n";
             result = 2;
             break;
@@ -426,8 +478,8 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
     }
     panel.onEvent = previous;
     if (result == 0 && r.failures) result = 1;
-    out << (result == 0 ? "all expectations held" : result == 1 ? "some expectations failed" : "stopped")
-        << " (" << r.failures << " failed)\n";
+    out << (result == 0 ? "all expectations held" : result == 1 ? "some expectations failed" : "stopped") << " ("
+        << r.failures << " failed)\n";
     return result;
 }
 

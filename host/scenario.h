@@ -1,6 +1,9 @@
 // Scenarios: a small line-based script that loads modules into one panel, sets simulator
 // variables, runs updates, clicks, calls lifecycle routines, checks what the gauges did and
 // renders pictures, printing a transcript that is the same on every run and in both builds.
+// Each verb is one row of a table (name, usage, whether the live panel takes it, handler);
+// `panelhost run` and the live panel's posted scenarios read steps through the same rows.
+// Uses the host's core (panel.h, render.h, numbers.h).
 #pragma once
 
 #include <iosfwd>
@@ -11,16 +14,28 @@
 
 namespace host {
 
+class Renderer;
+
 struct ScenarioOptions {
     std::vector<std::string> moduleDirs;  // where module names are looked up
     std::string outputDir = ".";          // where render and compare write pictures
     std::string baseDir = ".";            // where compare finds its reference pictures
+    Renderer* renderer = nullptr;         // draws the pictures when given (kept across runs)
 };
 
 struct ScenarioStep {
     int line = 0;
-    std::vector<std::string> words;
+    std::vector<std::string> words;  // a quoted text keeps its quotes
 };
+
+// A verb as the usage text and the live panel see it.
+struct ScenarioVerb {
+    const char* name;
+    const char* usage;
+    const char* help;
+    bool live;  // a user's action the live panel runs (set, update, click, show)
+};
+const std::vector<ScenarioVerb>& scenarioVerbs();
 
 // Parses a scenario; on a malformed line returns false with `error` naming the line.
 bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error);
@@ -30,16 +45,9 @@ bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
 int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options, std::ostream& transcript,
                 Panel& panel);
 
-// Finds a module by name (or takes a path) in the given directories.
-std::string resolveModule(const std::string& nameOrPath, const std::vector<std::string>& dirs);
-
-// The module file extension of this build: ".so" natively, ".gau" on Windows.
-const char* moduleExtension();
-
-// Exact, shortest text for a double that reads back as the same double.
-std::string formatDouble(double v);
-
-// Parses a decimal, hexadecimal (0x...) or floating-point number.
-bool parseNumber(const std::string& text, double& value);
+// Checks one step against the panel as it is, without running it: the verb, the number and
+// form of its words, every number, and the modules and elements it names. False with `error`
+// ("usage: ...", "not a number: ...", "module not loaded: ...").
+bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error);
 
 }  // namespace host

@@ -1,7 +1,8 @@
-// The live panel behind `panelhost serve`: one host::Panel with its modules, driven at a
-// steady rate, answering the web page's requests, recording the session as a scenario and
-// reloading rebuilt module files. Native build only; uses the panel host (panel.h,
-// render.h, scenario.h) and the platform seam, never a module's internals.
+// The live panel behind `panelhost serve`: one panel of the host's core with its modules,
+// driven at a steady rate, answering the web page's requests through a table of routes,
+// recording the session as a scenario and reloading rebuilt module files. Native build only;
+// uses the host's core (panel.h, render.h, scenario.h), the command-line rows (cli.h) and the
+// platform seam, never a module's internals.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli.h"
 #include "panel.h"
+#include "render.h"
 
 namespace host::serve {
 
@@ -56,18 +59,18 @@ public:
     LivePanel(const LivePanel&) = delete;
     LivePanel& operator=(const LivePanel&) = delete;
 
-    // Loads the module file into the panel and runs query, install and initialize.
+    // Loads the module file into the panel and starts it (query, install, initialize).
     bool add(const std::string& path, std::string& error);
 
-    // One update cycle: running sweeps move their variables, then every installed gauge gets
-    // update, generate 0 and draw.
+    // One update cycle: running sweeps move their variables, then the panel's frame.
     void tick();
 
     // With watching on: notices changed module files and reloads each once it has settled.
     void watchFiles(Clock::time_point now);
 
-    // Answers one request of the page. Requests that name an unknown module or variable, or
-    // carry bad JSON or values, get a 4xx answer with {"error": "..."} and change nothing.
+    // Answers one request of the page through the route table. Requests that name an unknown
+    // module or variable, or carry bad JSON or values, get a 4xx answer with
+    // {"error": "..."} and change nothing.
     Response handle(const Request& request);
 
     // The session's actions so far as a scenario `panelhost run` replays.
@@ -78,6 +81,17 @@ public:
 
     // Module directories for scenarios loaded into the live panel.
     std::vector<std::string> moduleDirs;
+
+    // One route: a method and a path (an exact path, or a prefix ending in '*') answered by
+    // a handler that runs with the panel's lock held. Public for the table that lists them.
+    using Lock = std::unique_lock<std::mutex>;
+    struct Route {
+        const char* method;
+        const char* path;
+        Response (LivePanel::*handler)(const Request&, Lock&);
+        const char* help;
+    };
+    static const Route routes[];
 
 private:
     struct FileSignature {
@@ -91,7 +105,7 @@ private:
     // One module as the page knows it: its name stays while its file is reloaded.
     struct Entry {
         std::string name;
-        std::string path;      // the file given, which watching looks at
+        std::string path;        // the file given, which watching looks at
         std::string loadedFrom;  // the file actually loaded (a private copy when watching)
         Module* module = nullptr;
         int generation = 1;
@@ -112,14 +126,17 @@ private:
         std::string line;
     };
 
-    Response describePanel();
-    Response describeState(const Request& request);
-    Response gaugePicture(const std::string& name, const Request& request, std::unique_lock<std::mutex>& lock);
-    Response soundResource(const std::string& module, const std::string& id);
-    Response clickRequest(const std::string& body);
-    Response variableRequest(const std::string& body);
-    Response sweepRequest(const std::string& body);
-    Response scenarioRequest(const std::string& body);
+    // The routes' handlers (serve_routes.cpp).
+    Response pageFile(const Request& r, Lock& lock);
+    Response describePanel(const Request& r, Lock& lock);
+    Response describeState(const Request& r, Lock& lock);
+    Response gaugePicture(const Request& r, Lock& lock);
+    Response soundResource(const Request& r, Lock& lock);
+    Response clickRequest(const Request& r, Lock& lock);
+    Response variableRequest(const Request& r, Lock& lock);
+    Response sweepRequest(const Request& r, Lock& lock);
+    Response scenarioRequest(const Request& r, Lock& lock);
+    Response savedScenario(const Request& r, Lock& lock);
 
     static FileSignature signatureOf(const std::string& path);
     Module* loadFile(const std::string& name, const std::string& path, std::string& loadedFrom, std::string& error);
@@ -127,10 +144,11 @@ private:
     void reload(Entry& e);
     void setVariable(uint32_t token, double value);
     void record(const std::string& line);
-    void updateAll();
+    std::string scenarioLocked();
 
     std::mutex lock_;
     Panel panel_;
+    Renderer renderer_;
     double rate_;
     bool watch_;
     std::string copyDir_;
@@ -140,7 +158,7 @@ private:
     std::vector<Sweep> sweeps_;
     std::vector<Action> actions_;
     std::vector<std::string> initialLoads_;
-    HANDLE magnetoMapping_ = nullptr;
+    void* magnetoMapping_ = nullptr;
 
     // The latest picture of each gauge and option set, so an unchanged picture is neither
     // encoded again nor sent again.
@@ -152,7 +170,11 @@ private:
     std::map<std::string, Picture> pictures_;
 };
 
-struct Options {
+// The options of `panelhost serve` (its row in the command table).
+extern const cli::Option options[];
+
+// Runs the server until the process is interrupted. Returns the exit status.
+struct Settings {
     std::vector<std::string> modules;  // names or paths; empty = every module found
     std::vector<std::string> moduleDirs;
     std::string bind = "127.0.0.1";
@@ -160,14 +182,9 @@ struct Options {
     double rate = 18;
     bool watch = false;
 };
+int run(const Settings& settings);
 
-// Parses `panelhost serve` arguments (argv[2] on); false with `error` on a bad one.
-bool parseOptions(int argc, char** argv, Options& options, std::string& error);
-
-// Runs the server until the process is interrupted. Returns the exit status.
-int run(const Options& options);
-
-// The command: parses, finds the modules and serves.
-int command(int argc, char** argv);
+// The command: reads its options, finds the modules and serves.
+int command(const cli::Invocation& in);
 
 }  // namespace host::serve

@@ -1,6 +1,6 @@
-// `panelhost serve`: the command line, the HTTP server in front of the live panel and the
-// thread that drives the panel's update cycle. Native build only; uses the live panel
-// (serve.h), the host's module look-up and the HTTP library.
+// `panelhost serve`: its options, the HTTP server in front of the live panel and the thread
+// that drives the panel's update cycle. Native build only; uses the live panel (serve.h), the
+// command-line rows and the HTTP library.
 #include <signal.h>
 
 #include <atomic>
@@ -10,24 +10,13 @@
 
 #include <httplib.h>
 
-#include "paths.h"
-#include "scenario.h"
+#include "module_file.h"
+#include "panel_modules.h"
 #include "serve.h"
 
 namespace host::serve {
 
 namespace {
-
-// The five modules of the panel, in the order the page shows them.
-constexpr const char* panelModules[] = {"captain_overhead", "fo_overhead", "engine_set", "altimeter_pair",
-                                        "cowl_flaps"};
-
-const char* usageText =
-    "usage: panelhost serve [MODULE...] [--port N] [--rate HZ] [--bind ADDRESS] [--watch] [--modules DIR]\n"
-    "  serve a live page of the gauges: every MODULE (default: each of the five that is found)\n"
-    "  runs in one panel at HZ updates a second (default 18); --port 0 picks a free port;\n"
-    "  only 127.0.0.1 is served unless --bind names another address; --watch reloads a\n"
-    "  module when its file is rebuilt\n";
 
 Request requestOf(const httplib::Request& in) {
     Request r;
@@ -47,51 +36,15 @@ void answer(const Response& from, httplib::Response& to) {
 
 }  // namespace
 
-bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        double n;
-        if (arg == "--port") {
-            if (!value(v)) return false;
-            if (!parseNumber(v, n) || !(n >= 0 && n <= 65535) || n != std::floor(n)) {
-                error = "--port wants a port number from 0 to 65535, got '" + v + "'";
-                return false;
-            }
-            o.port = int(n);
-        } else if (arg == "--rate") {
-            if (!value(v)) return false;
-            if (!parseNumber(v, n) || !(n > 0 && n <= 1000)) {
-                error = "--rate wants updates per second above 0 and at most 1000, got '" + v + "'";
-                return false;
-            }
-            o.rate = n;
-        } else if (arg == "--bind") {
-            if (!value(o.bind)) return false;
-        } else if (arg == "--modules") {
-            if (!value(v)) return false;
-            o.moduleDirs.push_back(v);
-        } else if (arg == "--watch") {
-            o.watch = true;
-        } else if (arg.starts_with("-")) {
-            error = "unknown option " + arg;
-            return false;
-        } else {
-            o.modules.push_back(arg);
-        }
-    }
-    return true;
-}
+const cli::Option options[] = {
+    {"--port", nullptr, "N", "the port to serve on (default 8080; 0 picks a free one)"},
+    {"--rate", nullptr, "HZ", "panel updates a second (default 18)"},
+    {"--bind", nullptr, "ADDRESS", "the address to serve on (default 127.0.0.1, this machine only)"},
+    {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
 
-int run(const Options& o) {
+int run(const Settings& o) {
     LivePanel live(o.rate, o.watch);
     live.moduleDirs = o.moduleDirs;
     std::vector<std::string> names = o.modules;
@@ -180,21 +133,15 @@ int run(const Options& o) {
     return 0;
 }
 
-int command(int argc, char** argv) {
-    Options o;
-    std::string error;
-    for (int i = 2; i < argc; ++i)
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            std::cout << usageText;
-            return 0;
-        }
-    if (!parseOptions(argc, argv, o, error)) {
-        std::cerr << "panelhost serve: " << error << "\n\n" << usageText;
-        return 2;
-    }
-    if (const char* env = std::getenv("P9V_MODULES")) o.moduleDirs.push_back(env);
-    for (const std::string& d : defaultModuleDirs(argv[0])) o.moduleDirs.push_back(d);
-    return run(o);
+int command(const cli::Invocation& in) {
+    Settings s;
+    s.modules = in.positional;
+    s.moduleDirs = in.moduleDirs;
+    s.bind = in.text("--bind", s.bind);
+    s.port = int(in.whole("--port", s.port, 0, 65535));
+    s.rate = in.real("--rate", s.rate, 0, 1000);
+    s.watch = in.has("--watch");
+    return run(s);
 }
 
 }  // namespace host::serve

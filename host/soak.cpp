@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "panel.h"
-#include "scenario.h"
+#include "elements.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -72,9 +72,9 @@ double randomBcd(Random& r) {
     return double(v);
 }
 
-double randomValue(Random& r, const VariableInfo& info) {
+double randomValue(Random& r, const sim::Variable& info) {
     uint32_t pick = r.below(16);
-    if (info.form == VariableForm::Integer) {
+    if (info.form == sim::Form::integer) {
         if (pick < 9) return randomBcd(r);
         if (pick < 12) return double(r.below(5));  // magneto positions and one past them
         if (pick < 14) return double(r.below(0x10000));
@@ -98,39 +98,29 @@ long residentKb() {
 }
 
 void checksumElements(Checksum& c, const Gauge& g) {
-    for (const InstalledElement& item : g.elements) {
-        const ElementHeader* e = item.header;
-        switch (e->kind) {
-            case Needle: {
-                auto* n = reinterpret_cast<const NeedleElement*>(e);
-                c.number(n->variable.value);
-                c.number(item.needle.shown);
-                break;
-            }
-            case Icon:
-                c.number(reinterpret_cast<const IconElement*>(e)->variable.value);
-                break;
-            case MovingImage: {
-                auto* m = reinterpret_cast<const MovingImageElement*>(e);
-                c.number(m->xVariable.value);
-                c.number(m->yVariable.value);
-                break;
-            }
-            case String: {
-                auto* s = reinterpret_cast<const StringElement*>(e);
-                if (s->textBuffer) c.bytes(s->textBuffer, std::strlen(s->textBuffer));
-                c.word(0);
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    for (const InstalledElement& item : g.elements)
+        visitElement(item.header, Overloaded{
+                                      [&](NeedleElement* n) {
+                                          c.number(n->variable.value);
+                                          c.number(item.needle.shown);
+                                      },
+                                      [&](IconElement* i) { c.number(i->variable.value); },
+                                      [&](MovingImageElement* m) {
+                                          c.number(m->xVariable.value);
+                                          c.number(m->yVariable.value);
+                                      },
+                                      [&](StringElement* s) {
+                                          const std::string_view text = stringText(*s);
+                                          c.bytes(text.data(), text.size());
+                                          c.word(0);
+                                      },
+                                      [](auto) {},
+                                  });
 }
 
 struct Target {
     Module* module;
-    int rect;  // 1-based child rectangle
+    MouseRect* rect;
 };
 
 }  // namespace
@@ -153,27 +143,18 @@ SoakResult runSoak(const SoakOptions& options) {
 
     std::vector<Module*> modules;
     for (const std::string& name : options.modules) {
-        std::string path = resolveModule(name, options.moduleDirs);
-        std::string error;
-        Module* m = path.empty() ? nullptr : panel.load(path, error);
-        if (!m) {
-            result.error = path.empty() ? "module not found: " + name : error;
-            return result;
-        }
-        panel.query(*m);
-        panel.install(*m);
-        panel.initialize(*m);
+        Module* m = panel.open(name, options.moduleDirs, result.error);
+        if (!m) return result;
         modules.push_back(m);
     }
 
     std::vector<Target> targets;
     for (Module* m : modules)
-        if (MouseRect* list = m->gauge.mouseList)
-            for (int i = 1; list[i].rectType == ChildRect; ++i) targets.push_back({m, i});
+        for (MouseChild c : childRects(m->gauge)) targets.push_back({m, &c.rect});
     result.rectangles = long(targets.size());
 
     Random random{options.seed};
-    const std::vector<VariableInfo>& variables = knownVariables();
+    const auto& variables = sim::variables;
     // By the warm-up's end every rectangle has been clicked more than once, so every sound
     // buffer exists and every lazily made host structure has its size.
     const long clickEvery = 4;
@@ -183,14 +164,14 @@ SoakResult runSoak(const SoakOptions& options) {
 
     for (long i = 0; i < options.updates; ++i) {
         for (uint32_t n = random.below(4); n > 0; --n) {
-            const VariableInfo& v = variables[random.below(uint32_t(variables.size()))];
+            const sim::Variable& v = variables[random.below(uint32_t(std::size(variables)))];
             panel.variables.set(v.token, randomValue(random, v));
             ++result.variableChanges;
         }
         if (i % clickEvery == 0 && !targets.empty()) {
             // Every rectangle in turn, at a random point inside it.
             const Target& t = targets[nextTarget++ % targets.size()];
-            const MouseRect& r = t.module->gauge.mouseList[t.rect];
+            const MouseRect& r = *t.rect;
             int x = r.x + int(random.below(uint32_t(std::max(r.width, 1))));
             int y = r.y + int(random.below(uint32_t(std::max(r.height, 1))));
             panel.click(*t.module, x, y);
@@ -205,12 +186,10 @@ SoakResult runSoak(const SoakOptions& options) {
             panel.initialize(*m);
             ++result.reinstalls;
         }
-        for (Module* m : modules) {
-            panel.update(*m);
-            panel.generate(*m, uint32_t(i & 0xFF));
-            panel.draw(*m);
-            checksumElements(checksum, m->gauge);
-        }
+        panel.frame(uint32_t(i & 0xFF));
+        // Each gauge's values come from its own update alone, so they are summed after the
+        // whole cycle as they stood after each gauge's update.
+        for (Module* m : modules) checksumElements(checksum, m->gauge);
         // The events are in the checksum already; the log is emptied every update so the host
         // holds the same memory all run long.
         panel.events.clear();
@@ -255,18 +234,7 @@ void printSoak(const SoakOptions& options, const SoakResult& r, std::ostream& ou
     out << line;
 }
 
-int soakCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& moduleDirs) {
-    SoakOptions options;
-    options.moduleDirs = moduleDirs;
-    double seed = 1, updates = double(options.updates);
-    if (arguments.size() > 2 || (arguments.size() > 0 && !parseNumber(arguments[0], seed)) ||
-        (arguments.size() > 1 && !parseNumber(arguments[1], updates)) || seed < 0 || seed >= 1.8e19 ||
-        !(updates >= 1 && updates <= 1e9)) {
-        std::cerr << "usage: panelhost soak [SEED [COUNT]]   (defaults: seed 1, 100000 updates)\n";
-        return 2;
-    }
-    options.seed = uint64_t(seed);
-    options.updates = long(updates);
+int runSoakCommand(const SoakOptions& options) {
     SoakResult r = runSoak(options);
     printSoak(options, r, std::cout);
     if (!r.ran) return 2;

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "panel_modules.h"
 
 namespace host {
 
@@ -18,8 +21,7 @@ struct SoakOptions {
     uint64_t seed = 1;
     long updates = 100000;
     std::vector<std::string> moduleDirs;
-    std::vector<std::string> modules = {"altimeter_pair", "fo_overhead", "captain_overhead", "engine_set",
-                                        "cowl_flaps"};
+    std::vector<std::string> modules{std::begin(panelModules), std::end(panelModules)};
 };
 
 struct SoakResult {
@@ -44,6 +46,6 @@ void printSoak(const SoakOptions& options, const SoakResult& r, std::ostream& ou
 
 // `panelhost soak SEED COUNT`: runs the soak and prints it. 0 when it ran and resident memory
 // did not grow after the warm-up beyond allocator noise, 1 when it grew, 2 when it could not run.
-int soakCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& moduleDirs);
+int runSoakCommand(const SoakOptions& options);
 
 }  // namespace host

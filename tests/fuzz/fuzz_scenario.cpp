@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "host/numbers.h"
+#include "host/render.h"
 #include "host/scenario.h"
 #include "sharedmem_control.h"
 #include "sound_control.h"
@@ -36,9 +38,9 @@ bool acceptable(const std::vector<host::ScenarioStep>& steps) {
         if (verb == "load" && s.words.size() > 1 && s.words[1].find_first_of("/\\.") != std::string::npos)
             return false;
         if (verb == "update") {
-            double n = 1;
-            if (s.words.size() > 1 && !host::parseNumber(s.words[1], n)) n = 0;
-            if (n > 0) updates += n;
+            int64_t n = 1;
+            if (s.words.size() > 1 && !host::parseWhole(s.words[1], 0, INT64_MAX, n)) n = 0;
+            updates += double(n);
         }
     }
     return updates <= 500;
@@ -62,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const host::ScenarioStep& s : steps) check(!s.words.empty() && s.line >= 1, "steps have words and a line");
     if (!acceptable(steps)) return -1;
 
+    // One renderer for every input, as one process would keep it: its fonts are read once.
+    static host::Renderer renderer;
     host::ScenarioOptions options;
+    options.renderer = &renderer;
     options.moduleDirs = {MODULE_DIR};
     options.outputDir = "/nonexistent/p9v-fuzz";
     options.baseDir = "/nonexistent/p9v-fuzz";

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_input.h"
+#include "host/numbers.h"
 #include "host/scenario.h"
 #include "host/serve.h"
 #include "sharedmem_control.h"
@@ -69,8 +70,9 @@ bool shortScenario(const std::string& body) {
     for (const host::ScenarioStep& s : steps) {
         if (s.words[0] == "load" && s.words.size() > 1 && s.words[1].find_first_of("/\\.") != std::string::npos)
             return false;
-        double n = 1;
-        if (s.words[0] == "update" && s.words.size() > 1 && host::parseNumber(s.words[1], n) && n > 0) updates += n;
+        int64_t n = 1;
+        if (s.words[0] == "update" && s.words.size() > 1 && host::parseWhole(s.words[1], 0, INT64_MAX, n))
+            updates += double(n);
     }
     return steps.size() <= 100 && updates <= 200;
 }

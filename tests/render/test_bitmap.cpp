@@ -174,11 +174,11 @@ protected:
         ASSERT_NE(module, nullptr) << MODULE_PATH;
     }
     void TearDown() override {
-        if (!module) return;
-        forgetModuleBitmaps(module);
-        FreeLibrary(module);
+        if (module) FreeLibrary(module);
     }
+    const Bitmap* moduleBitmap(HMODULE m, int32_t id) { return cache.get(m, 1, id); }
     HMODULE module = nullptr;
+    BitmapCache cache;
 };
 
 TEST_F(ModuleBitmaps, SizesFromTheResources) {
@@ -209,4 +209,7 @@ TEST_F(ModuleBitmaps, CachedAndAbsent) {
     EXPECT_EQ(moduleBitmap(module, -1), nullptr) << "a String's image id names no bitmap";
     EXPECT_EQ(moduleBitmap(module, 0x10000 + 2003), nullptr) << "ids are 16-bit; no wrap onto 2003";
     EXPECT_EQ(moduleBitmap(nullptr, 2003), nullptr);
+    EXPECT_NE(cache.get(module, 2, 2003), first) << "another load of the module is decoded afresh";
+    cache.forget(1);
+    EXPECT_NE(cache.get(module, 2, 2003), nullptr) << "forgetting one load keeps the other";
 }

@@ -17,6 +17,14 @@
 using namespace host;
 
 namespace {
+// The faces the tests measure and draw with, loaded once.
+FontCache& fonts() {
+    static FontCache cache;
+    return cache;
+}
+}  // namespace
+
+namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -82,6 +90,7 @@ public:
         s.maxChars = uint32_t(buffer.size());
         gauge.elements.back().textBuffer.assign(buffer.begin(), buffer.end());
         gauge.elements.back().textBuffer.push_back('\0');
+        s.textBuffer = gauge.elements.back().textBuffer.data();  // as the panel points it at its buffer
         return s;
     }
 
@@ -93,7 +102,10 @@ public:
         gauge.mouseList = mouse.data();
     }
 
-    Image render(RenderOptions options = {}) const { return renderGauge(gauge, source(), options); }
+    // Each fake gauge has a renderer of its own: a renderer keeps what it drew for a gauge it
+    // knows by address, and a later fake may be made at the same address.
+    Image render(RenderOptions options = {}) const { return renderer.render(gauge, source(), options); }
+    mutable Renderer renderer;
 
 private:
     std::vector<std::shared_ptr<void>> records;
@@ -378,7 +390,7 @@ TEST_F(CompassCard, HiddenBelowTheBackgroundByDefault) {
 class StringBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fontForFace("Arial") || !fontForFace("Courier New")) GTEST_SKIP() << "no Liberation fonts";
+        if (!fonts().forFace("Arial") || !fonts().forFace("Courier New")) GTEST_SKIP() << "no Liberation fonts";
         g.background(120, 50, ground);
     }
     static constexpr Rgb ground{10, 10, 60};
@@ -447,8 +459,8 @@ TEST_F(StringBox, Alignment) {
 TEST_F(StringBox, FacesKeepTheirAdvances) {
     // Courier New maps to a fixed-pitch face and Arial to a proportional one, so a readout
     // takes the room in its box it takes in the simulator.
-    const Font* mono = fontForFace("Courier New");
-    const Font* sans = fontForFace("arial");
+    const Font* mono = fonts().forFace("Courier New");
+    const Font* sans = fonts().forFace("arial");
     EXPECT_DOUBLE_EQ(measureText(*mono, "iiii", 20).width, measureText(*mono, "WWWW", 20).width);
     EXPECT_LT(measureText(*sans, "iiii", 20).width, measureText(*sans, "WWWW", 20).width / 2);
 }
@@ -474,7 +486,7 @@ TEST_F(StringBox, TextEndsAtItsTerminatorAndStaysInTheBox) {
 TEST_F(StringBox, KeptGlyphsDrawAsTheFirstTime) {
     // Rasterised glyphs are kept by size and sub-pixel offset. A readout drawn again, after
     // enough other sizes and offsets to fill and restart the kept set, draws the same pixels.
-    const Font* sans = fontForFace("Arial");
+    const Font* sans = fonts().forFace("Arial");
     ASSERT_NE(sans, nullptr);
     auto draw = [&](double height, int boxX) {
         Image image = makeImage(200, 60, ground);
@@ -568,10 +580,10 @@ TEST(ContactSheet, EveryStateOnceWithItsId) {
     g.add<IconElement>(Icon, 4400, 9, 0, 1).stateCount = 2;  // the same pictures again
     g.add<IconElement>(Icon, 5000, 0, 0, 1).stateCount = 2;  // no bitmaps: listed as missing
     g.text(0, 0, 10, 10, "1", "Arial", 0);                   // a text has no bitmap
-    const Image sheet = contactSheet(g.gauge, g.source());
+    const Image sheet = g.renderer.contactSheet(g.gauge, g.source());
     EXPECT_EQ(countColour(sheet, {90, 30, 150}), 30L * 20) << "the background once";
     for (const Rgb& c : states) EXPECT_EQ(countColour(sheet, c), 20) << "each state once, whole";
-    if (fontForFace("Arial")) {
+    if (fonts().forFace("Arial")) {
         EXPECT_GT(countColour(sheet, {220, 220, 220}), 0) << "ids printed";
     }
     EXPECT_GT(countColour(sheet, {255, 64, 64}), 0) << "missing pictures framed in red";

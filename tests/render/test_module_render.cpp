@@ -24,7 +24,8 @@ Image altimeterAt(double feet, double setting) {
     panel.install(*m);
     panel.initialize(*m);
     for (int i = 0; i < 100; ++i) panel.update(*m);
-    Image image = renderGauge(*m, {});
+    Renderer renderer;
+    Image image = renderer.render(*m, {});
     panel.kill(*m);
     panel.unload(m);
     return image;

@@ -1,0 +1,37 @@
+// JSON as the live panel speaks it: answers and errors, reading whole numbers and values from
+// request bodies, and the JSON form of the host's rectangles, events and element states.
+// Native build only; uses the JSON library and the host's core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "image.h"
+#include "panel.h"
+#include "serve.h"
+
+namespace host::serve {
+
+using nlohmann::json;
+
+Response errorResponse(int status, const std::string& message);
+Response jsonResponse(const json& j);
+
+// Gauge texts are single-byte Windows text; bytes above 127 are taken as Latin-1.
+std::string toUtf8(std::string_view text);
+
+// A JSON number that is a whole number from low to high.
+bool wholeNumber(const json& j, int64_t low, int64_t high, int64_t& out);
+// A finite number given as a JSON number or as text in the scenario notation ("0x1234").
+bool numberOf(const json& j, double& out);
+// The body as a JSON object; false with `error` for anything else.
+bool parseObject(const std::string& body, json& out, std::string& error);
+
+json rectJson(const Rect& r);
+json eventJson(const Event& e, size_t seq);
+json elementState(const InstalledElement& item);
+
+}  // namespace host::serve

@@ -1,0 +1,189 @@
+// panelhost run as a separate process on bad input: arguments, module files and scenario steps
+// a new user might give it. Every case must end with its own message and exit 1 or 2, never a
+// signal, a hang or a silent guess. Uses POSIX process calls and the built panelhost.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;  // -1 when ended by a signal
+    int signal = 0;
+    std::string output;  // standard output and error together
+};
+
+Outcome run(const std::vector<std::string>& arguments, const fs::path& dir) {
+    const fs::path log = dir / "output.txt";
+    std::vector<std::string> words = {PANELHOST};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.push_back("--modules");
+    words.push_back(MODULE_DIR);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    Outcome o;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) return o;
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    std::ifstream in(log);
+    o.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return o;
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("panelhost-bad-input-" + std::to_string(getpid()));
+        fs::create_directories(dir / "out");
+        // A module file cut short, as a build still being written leaves it.
+        std::ifstream whole(std::string(MODULE_DIR) + "/cowl_flaps.so", std::ios::binary);
+        std::string bytes(8192, '\0');
+        whole.read(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(dir / "short.so", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(dir / "empty.so");
+        std::ofstream(dir / "text.so") << "not a library\n";
+        fs::create_directories(dir / "folder.so");
+        mkfifo((dir / "fifo.so").c_str(), 0644);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    // A scenario file of these lines; its pictures go to out/.
+    std::vector<std::string> scenario(const std::string& lines) {
+        const fs::path file = dir / "case.scn";
+        std::ofstream(file) << lines;
+        return {"run", file.string(), "--out", (dir / "out").string()};
+    }
+
+    fs::path dir;
+};
+
+struct Case {
+    std::vector<std::string> arguments;  // $NAME stands for the file NAME in the test folder
+    int exitCode;
+    const char* message;  // part of what the command prints
+    const char* reason;
+};
+
+TEST_F(BadInput, ArgumentsAndModuleFilesGetAMessageAndAnExitCode) {
+    const Case cases[] = {
+        {{"info", "$short.so"}, 1, "the file is incomplete", "a module file cut short"},
+        {{"render", "$short.so"}, 1, "the file is incomplete", "render of a module file cut short"},
+        {{"sheet", "$short.so"}, 1, "the file is incomplete", "sheet of a module file cut short"},
+        {{"info", "$empty.so"}, 1, "the file is empty", "an empty file"},
+        {{"info", "$folder.so"}, 1, "is a directory", "a directory named like a module"},
+        {{"info", "$fifo.so"}, 1, "not a regular file", "a FIFO, which would block on opening"},
+        {{"info", "$text.so"}, 1, "neither a shared library", "a file of another kind"},
+        {{"info", "/bin/sh"}, 1, "does not export Linkage", "a program, not a gauge module"},
+        {{"info", "no_such_module"}, 1, "module not found", "a name found in no module folder"},
+        {{"render", "altimeter_pair", "--set", "74.9=1000"}, 2, "whole token", "a token with a fraction"},
+        {{"render", "altimeter_pair", "--set", "4294967370=1000"}, 2, "whole token", "a token past 32 bits"},
+        {{"render", "altimeter_pair", "--set", "1e2=1000"}, 2, "whole token", "a token in exponent form"},
+        {{"render", "altimeter_pair", "--set", "9999=1"}, 2, "unknown variable token", "a token no gauge reads"},
+        {{"render", "altimeter_pair", "--set", "38=inf"}, 2, "whole 32-bit number", "infinity for an integer variable"},
+        {{"render", "altimeter_pair", "--set", "38=1.5"}, 2, "32-bit integer", "a fraction for an integer variable"},
+        {{"render", "altimeter_pair", "--set", "74=high"}, 2, "not a value", "a value that is no number"},
+        {{"render", "altimeter_pair", "--updates", "nan"}, 2, "--updates wants a whole number", "NaN updates"},
+        {{"render", "altimeter_pair", "--updates", "-1"}, 2, "--updates wants a whole number", "negative updates"},
+        {{"render", "altimeter_pair", "--updates", "2.5"}, 2, "--updates wants a whole number", "a fraction"},
+        {{"render", "altimeter_pair", "--updates", "1", "--updates", "2"}, 2, "given twice", "an option twice"},
+        {{"render", "altimeter_pair", "--bogus"}, 2, "unknown option", "an option no command has"},
+        {{"render"}, 2, "wants MODULE", "no module"},
+        {{"render", "altimeter_pair", "cowl_flaps"}, 2, "unexpected 'cowl_flaps'", "a second module"},
+        {{"soak", "nan"}, 2, "SEED", "a seed that is no number"},
+        {{"soak", "1", "0"}, 2, "COUNT", "no updates"},
+        {{"soak", "1", "2", "3"}, 2, "unexpected '3'", "a third argument"},
+        {{"frobnicate"}, 2, "unknown command", "a command that does not exist"},
+        {{"run", "$missing.scn"}, 2, "cannot read scenario", "a scenario that does not exist"},
+        {{"run", "$folder.so"}, 2, "cannot read scenario", "a directory for a scenario"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& a : c.arguments) arguments.push_back(a[0] == '$' ? path(a.c_str() + 1) : a);
+        const Outcome o = run(arguments, dir);
+        EXPECT_EQ(o.signal, 0) << c.reason << ": ended by signal " << o.signal;
+        EXPECT_EQ(o.exitCode, c.exitCode) << c.reason << ":\n" << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << c.reason << ":\n" << o.output;
+    }
+}
+
+TEST_F(BadInput, ScenarioStepsStopWithTheirLineAndReason) {
+    struct Step {
+        std::string lines;
+        const char* message;
+        const char* reason;
+    };
+    const Step cases[] = {
+        {"load cowl_flaps\nload cowl_flaps\n", "line 2: cowl_flaps is loaded already", "a second load of a module"},
+        {"load cowl_flaps\nunload cowl_flaps\nclick cowl_flaps 1 1\n", "line 3: module not loaded",
+         "an unloaded module no longer answers"},
+        {"load cowl_flaps\nrender cowl_flaps ../../x.png\n", "inside the output folder", "a picture outside --out"},
+        {"load cowl_flaps\nrender cowl_flaps /tmp/x.png\n", "inside the output folder", "an absolute picture path"},
+        {"load cowl_flaps\ncompare cowl_flaps ../ref.png\n", "inside the output folder", "a reference outside"},
+        {"load cowl_flaps\nupdate 1 2 3\n", "usage: update [N]", "extra words on update"},
+        {"load cowl_flaps extra\n", "usage: load MODULE", "extra words on load"},
+        {"load cowl_flaps\nclick cowl_flaps 1 1 1\n", "usage: click", "extra words on click"},
+        {"load cowl_flaps\nrender cowl_flaps x.png sideways\n", "unexpected word 'sideways'", "an unknown picture option"},
+        {"load cowl_flaps\nkill cowl_flaps\nrender cowl_flaps x.png\n", "nothing to draw: cowl_flaps is not installed",
+         "an empty picture is reported as such"},
+        {"load cowl_flaps\nexpect keys -1\n", "from 0 to 4294967295", "a negative key event"},
+        {"load cowl_flaps\nexpect keys none 5\n", "got none", "none mixed with numbers"},
+        {"load cowl_flaps\nupdate nan\n", "an update count", "NaN updates"},
+        {"load cowl_flaps\nupdate 10000001\n", "an update count", "more updates than a step may run"},
+        {"set 74.9 1\n", "unknown variable token 74.9", "a token with a fraction"},
+        {"set 4294967370 1\n", "unknown variable token 4294967370", "a token past 32 bits"},
+        {"set 38 1e300\n", "32-bit integer", "an integer variable far out of range"},
+        {"set 74 1e999\n", "not a value", "a double that overflows"},
+        {"load cowl_flaps\nclick cowl_flaps 1.5 2\n", "not a whole 32-bit coordinate", "a fractional coordinate"},
+        {"load cowl_flaps\nclick cowl_flaps 4294967396 2\n", "not a whole 32-bit coordinate", "a coordinate past 32 bits"},
+        {"load cowl_flaps\nshow cowl_flaps 0\n", "has no element #0", "element numbers start at 1"},
+        {"load cowl_flaps\nshow cowl_flaps 4\n", "has no element #4", "past the last element"},
+        {"load cowl_flaps\nexpect text cowl_flaps 2 \"x\"\n", "is not a String", "text of an icon"},
+        {"load cowl_flaps\ngenerate cowl_flaps -1\n", "a generate phase", "a negative phase"},
+        {"load cowl_flaps\ncompare cowl_flaps r.png tolerance 300\n", "a tolerance", "a tolerance past 255"},
+        {"frobnicate\n", "unknown step: frobnicate", "an unknown verb"},
+    };
+    for (const Step& c : cases) {
+        const Outcome o = run(scenario(c.lines), dir);
+        EXPECT_EQ(o.signal, 0) << c.reason;
+        EXPECT_EQ(o.exitCode, 2) << c.reason << ":\n" << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << c.reason << ":\n" << o.output;
+        EXPECT_NE(o.output.find("stopped"), std::string::npos) << c.reason << ":\n" << o.output;
+    }
+    EXPECT_FALSE(fs::exists(dir.parent_path().parent_path() / "x.png")) << "nothing written outside --out";
+}
+
+TEST_F(BadInput, ValuesVariablesTakeAreAccepted) {
+    // The other side of the rules: what the refusals above must not catch.
+    const Outcome o = run(scenario("set 74 nan\nset 74 -inf\nset 74 0x10\nset 74 -12.5e2\nset 38 0xFFFFFFFF\n"
+                                   "set 38 -2147483648\nload cowl_flaps\nupdate 0\nexpect keys none\n"),
+                          dir);
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+}
+
+}  // namespace
