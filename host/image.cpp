@@ -104,11 +104,24 @@ Image sideBySide(const std::vector<Image>& images, int gap) {
     return out;
 }
 
+namespace {
+// A short write leaves the file's error flag set, which writePng reads at the end.
+void writeBytes(void* context, void* data, int size) {
+    if (size > 0) std::fwrite(data, 1, size_t(size), static_cast<FILE*>(context));
+}
+}  // namespace
+
 bool writePng(const Image& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return false;
     if (image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) return false;
+    // The file is opened first: a picture that cannot be written is not encoded.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
     stbi_write_png_compression_level = 8;
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+    const bool encoded =
+        stbi_write_png_to_func(writeBytes, f, image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+    const bool written = !std::ferror(f);
+    return (std::fclose(f) == 0) && encoded && written;
 }
 
 namespace {

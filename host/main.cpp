@@ -254,6 +254,18 @@ int usage(std::ostream& out) {
     }
     out << "\noptions of every command:\n";
     describeOptions(out, cli::commonOptions);
+    out << "\nscenario steps (panelhost run; the live panel takes those marked *):\n";
+    for (const ScenarioVerb& v : scenarioVerbs()) {
+        std::string left = std::string("  ") + (v.live ? "* " : "  ") + v.usage;
+        out << left;
+        if (left.size() + 2 > 40) {
+            out << "\n" << std::string(10, ' ');
+            wrapped(out, v.help, 10, 10);
+        } else {
+            out << std::string(40 - left.size(), ' ');
+            wrapped(out, v.help, 40, 40);
+        }
+    }
     std::string modules;
     for (size_t i = 0; i < std::size(panelModules); ++i) modules += (i ? ", " : "") + std::string(panelModules[i]);
     out << "\n";

@@ -202,7 +202,7 @@ bool checkPe(const Bytes& b, std::string& why) {
 
 }  // namespace
 
-bool checkModuleFile(const std::string& path, std::string& error) {
+bool checkModuleFile(const std::string& path, std::string& error, ModuleKind wantedKind) {
     auto refuse = [&](const std::string& why) {
         error = "cannot load module " + path + ": " + why;
         return false;
@@ -223,13 +223,10 @@ bool checkModuleFile(const std::string& path, std::string& error) {
     if (!in || !in.read(data.data(), std::streamsize(size))) return refuse("it cannot be read");
     const Bytes bytes(std::move(data));
     std::string why;
-#if defined(_WIN32)
-    const Kind wanted = Kind::pe32;
-    const char* other = "a native shared library; this Windows build loads the .gau files";
-#else
-    const Kind wanted = Kind::elf64;
-    const char* other = "a Windows module; this native build loads the .so twins of the .gau files";
-#endif
+    const Kind wanted = wantedKind == ModuleKind::windowsDll ? Kind::pe32 : Kind::elf64;
+    const char* other = wantedKind == ModuleKind::windowsDll
+                            ? "a native shared library; this Windows build loads the .gau files"
+                            : "a Windows module; this native build loads the .so twins of the .gau files";
     const Kind kind = kindOf(bytes);
     if (kind == Kind::other) return refuse("it is neither a shared library nor a Windows DLL");
     if (kind != wanted) return refuse(std::string("it is ") + other);

@@ -20,7 +20,15 @@ namespace host {
 // No gauge module comes near this; a file beyond it is not one.
 constexpr uint64_t maxModuleFileBytes = 64ull << 20;
 
-bool checkModuleFile(const std::string& path, std::string& error);
+// The two kinds of module file: the native build's and the Windows build's.
+enum class ModuleKind { sharedObject, windowsDll };
+#if defined(_WIN32)
+constexpr ModuleKind thisBuildsModules = ModuleKind::windowsDll;
+#else
+constexpr ModuleKind thisBuildsModules = ModuleKind::sharedObject;
+#endif
+
+bool checkModuleFile(const std::string& path, std::string& error, ModuleKind wanted = thisBuildsModules);
 
 // The module file extension of this build: ".so" natively, ".gau" on Windows.
 const char* moduleExtension();

@@ -23,64 +23,52 @@ namespace host::needles {
 
 namespace {
 
-struct Row {
-    double value;
-    double angle;  // screen angle of the row's point, degrees in [0, 360)
-};
-
-std::vector<Row> sortedRows(const NeedleElement& n) {
-    std::vector<Row> rows;
-    for (uint32_t i = 0; i < n.tableSize; ++i) {
-        const NonlinearityEntry& e = n.nonlinearityTable[i];
-        double a = std::atan2(double(e.y - n.header.y), double(e.x - n.header.x)) * 180.0 / std::numbers::pi;
-        if (a < 0) a += 360.0;
-        rows.push_back({e.value, a});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.value < b.value; });
-    return rows;
-}
-
 // +1 clockwise, -1 counter-clockwise: the shorter way from the first row to the second.
-double direction(const std::vector<Row>& rows) {
+double direction(const std::vector<Scale::Row>& rows) {
     if (rows.size() < 2) return 1.0;
     double d = std::fmod(rows[1].angle - rows[0].angle + 360.0, 360.0);
     return d <= 180.0 ? 1.0 : -1.0;
 }
 
-// Degrees travelled along the sweep from row 0 to each row.
-std::vector<double> sweepOfRows(const std::vector<Row>& rows) {
-    std::vector<double> sweep(rows.size(), 0.0);
-    double dir = direction(rows);
-    for (size_t i = 1; i < rows.size(); ++i) {
-        double d = std::fmod(dir * (rows[i].angle - rows[i - 1].angle) + 720.0, 360.0);
-        sweep[i] = sweep[i - 1] + d;
-    }
-    return sweep;
-}
-
-bool hasTable(const NeedleElement& n) { return n.nonlinearityTable && n.tableSize > 0; }
-
 }  // namespace
 
-double sweepFor(const NeedleElement& n, double value) {
-    if (!hasTable(n)) return std::isfinite(value) ? value : 0.0;
-    std::vector<Row> rows = sortedRows(n);
-    std::vector<double> sweep = sweepOfRows(rows);
+Scale::Scale(const NeedleElement& n) {
+    if (!n.nonlinearityTable || n.tableSize == 0) return;
+    for (uint32_t i = 0; i < n.tableSize; ++i) {
+        const NonlinearityEntry& e = n.nonlinearityTable[i];
+        double a = std::atan2(double(e.y - n.header.y), double(e.x - n.header.x)) * 180.0 / std::numbers::pi;
+        if (a < 0) a += 360.0;
+        rows.push_back({e.value, a, 0.0});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.value < b.value; });
+    // Degrees travelled along the sweep from row 0 to each row.
+    turn = direction(rows);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        double d = std::fmod(turn * (rows[i].angle - rows[i - 1].angle) + 720.0, 360.0);
+        rows[i].sweep = rows[i - 1].sweep + d;
+    }
+}
+
+double Scale::sweepFor(double value) const {
+    if (rows.empty()) return std::isfinite(value) ? value : 0.0;
     if (std::isnan(value) || value <= rows.front().value) return 0.0;
-    if (value >= rows.back().value) return sweep.back();
+    if (value >= rows.back().value) return rows.back().sweep;
     for (size_t i = 1; i < rows.size(); ++i)
         if (value <= rows[i].value) {
             double span = rows[i].value - rows[i - 1].value;
             double t = span > 0 ? (value - rows[i - 1].value) / span : 1.0;
-            return sweep[i - 1] + t * (sweep[i] - sweep[i - 1]);
+            return rows[i - 1].sweep + t * (rows[i].sweep - rows[i - 1].sweep);
         }
-    return sweep.back();
+    return rows.back().sweep;
 }
 
-double screenAngle(const NeedleElement& n, double sweep) {
-    if (!hasTable(n)) return sweep;
-    std::vector<Row> rows = sortedRows(n);
-    return rows.front().angle + direction(rows) * sweep;
+double Scale::screenAngle(double sweep) const {
+    if (rows.empty()) return sweep;
+    return rows.front().angle + turn * sweep;
 }
+
+double sweepFor(const NeedleElement& n, double value) { return Scale(n).sweepFor(value); }
+
+double screenAngle(const NeedleElement& n, double sweep) { return Scale(n).screenAngle(sweep); }
 
 }  // namespace host::needles

@@ -32,6 +32,7 @@ void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& se
     StringElement* s = elementAs<StringElement>(e);
     // Exactly the size the panel system promises, so a text written past it is caught.
     if (s) item.textBuffer.assign(size_t(s->maxChars) + 1, '\0');
+    if (const NeedleElement* n = elementAs<NeedleElement>(e)) item.needle.scale = needles::Scale(*n);
     g.elements.push_back(std::move(item));
     if (s) s->textBuffer = g.elements.back().textBuffer.data();
     if (e->nextList)
@@ -39,7 +40,7 @@ void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& se
 }
 
 void moveNeedle(const NeedleElement& n, NeedleState& s) {
-    s.target = needles::sweepFor(n, n.variable.value);
+    s.target = s.scale.sweepFor(n.variable.value);
     if (!s.placed) {
         s.shown = s.target;
         s.placed = true;

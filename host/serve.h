@@ -127,6 +127,7 @@ private:
     };
 
     // The routes' handlers (serve_routes.cpp).
+    Response describeRoutes(const Request& r, Lock& lock);
     Response pageFile(const Request& r, Lock& lock);
     Response describePanel(const Request& r, Lock& lock);
     Response describeState(const Request& r, Lock& lock);

@@ -78,6 +78,7 @@ json magnetoBlock(void*& mapping) {
 }  // namespace
 
 const LivePanel::Route LivePanel::routes[] = {
+    {"GET", "/api", &LivePanel::describeRoutes, "this list of what the live panel answers"},
     {"GET", "/api/panel", &LivePanel::describePanel, "the modules, their rectangles and elements, the variables read"},
     {"GET", "/api/state", &LivePanel::describeState, "values, element states, events since ?since=N, magneto block"},
     {"POST", "/api/click", &LivePanel::clickRequest, "{module, x, y}: a click at gauge coordinates"},
@@ -111,6 +112,13 @@ Response LivePanel::handle(const Request& r) {
     }
     if (pathKnown) return errorResponse(405, r.method + " is not accepted by " + r.path);
     return errorResponse(404, "no such resource: " + r.path);
+}
+
+Response LivePanel::describeRoutes(const Request&, Lock&) {
+    json list = json::array();
+    for (const Route* route = routes; route->method; ++route)
+        list.push_back({{"method", route->method}, {"path", route->path}, {"help", route->help}});
+    return jsonResponse({{"routes", list}});
 }
 
 Response LivePanel::pageFile(const Request& r, Lock&) {

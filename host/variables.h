@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <array>
+#include <unordered_map>
 
 #include "frame/records.h"
 #include "frame/simulator.h"
@@ -20,7 +21,11 @@ public:
     void deliver(ModuleVar& v) const;
 
 private:
-    std::map<uint32_t, double> values_;
+    // The simulator's tokens are small numbers: their values sit in a table by token, every
+    // other token in the map. A value is read for every variable record at every update.
+    static constexpr uint32_t tableTokens = 1024;
+    std::array<double, tableTokens> table_{};
+    std::unordered_map<uint32_t, double> others_;
 };
 
 // What a 32-bit x86 conversion gives for a delivered integer: the truncated value; values

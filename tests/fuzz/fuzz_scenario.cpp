@@ -1,13 +1,15 @@
 // Fuzz target: the panel host's scenario parser and runner on arbitrary text.
-// Uses the panel host's scenario interface and the platform stand-ins' controls.
+// Uses the panel host's core (panel.h, render.h, scenario.h, numbers.h).
 //
-// The scenario parser and runner on arbitrary text, with the module directory
-// pointing at the built native modules. Each input runs in a fresh panel, sound device and
-// shared memory, as a fresh `panelhost run` would. Only the five modules' names may be loaded
-// (a path would let the text load any library of the machine), at most a few hundred updates
-// are run in all (the runner accepts up to ten million at a time), and pictures are drawn but
-// cannot be written (the output directory does not exist). The runner must answer every text
-// with 0, 1 or 2 and a transcript ending in its summary line.
+// One panel holds the five native modules for the whole run, loaded and installed once, as a
+// long session of the live panel would: each input starts from that panel with its variables
+// and event log cleared and every gauge loaded and installed again if an earlier input
+// unloaded or killed it, and its `load` steps of modules the panel holds are passed over. So
+// an input costs what its own steps cost. Only the five modules' names may be loaded (a path
+// would let the text load any library of the machine); an input runs at most a few hundred
+// updates and draws at most two pictures, which cannot be written (the output directory
+// does not exist). The runner must answer every text with 0, 1 or 2 and a transcript ending
+// in its summary line.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -16,10 +18,9 @@
 
 #include "fuzz_input.h"
 #include "host/numbers.h"
+#include "panel_modules.h"
 #include "host/render.h"
 #include "host/scenario.h"
-#include "sharedmem_control.h"
-#include "sound_control.h"
 
 namespace {
 
@@ -30,20 +31,55 @@ void check(bool condition, const char* what) {
     }
 }
 
-bool acceptable(const std::vector<host::ScenarioStep>& steps) {
-    double updates = 0;
-    if (steps.size() > 400) return false;
+constexpr int maxSteps = 400;
+constexpr int64_t maxUpdates = 50;
+constexpr int maxPictures = 2;
+
+// The steps worth running: loads of the panel's own modules are passed over; an input that
+// loads anything else, or asks for more updates or pictures than the bounds, is left out.
+bool runnable(const std::vector<host::ScenarioStep>& steps, std::vector<host::ScenarioStep>& run) {
+    int64_t updates = 0;
+    int pictures = 0;
+    if (steps.size() > maxSteps) return false;
     for (const host::ScenarioStep& s : steps) {
         const std::string& verb = s.words[0];
-        if (verb == "load" && s.words.size() > 1 && s.words[1].find_first_of("/\\.") != std::string::npos)
-            return false;
+        if (verb == "load") {
+            bool ours = false;
+            for (const char* m : host::panelModules) ours = ours || (s.words.size() == 2 && s.words[1] == m);
+            if (!ours) return false;
+            continue;
+        }
         if (verb == "update") {
             int64_t n = 1;
-            if (s.words.size() > 1 && !host::parseWhole(s.words[1], 0, INT64_MAX, n)) n = 0;
-            updates += double(n);
+            if (s.words.size() > 1 && !host::parseWhole(s.words[1], 0, maxUpdates, n)) n = 0;
+            updates += n;
+        }
+        if (verb == "render" || verb == "compare") ++pictures;
+        run.push_back(s);
+    }
+    return updates <= maxUpdates && pictures <= maxPictures;
+}
+
+host::Panel& panel() {
+    static host::Panel* p = new host::Panel;
+    return *p;
+}
+
+// Every gauge of the panel loaded and installed, as at the start of a session.
+void restorePanel() {
+    host::Panel& p = panel();
+    p.variables = {};
+    p.events.clear();
+    for (const char* name : host::panelModules) {
+        host::Module* m = p.find(name);
+        std::string error;
+        if (!m) m = p.open(name, {MODULE_DIR}, error);
+        check(m != nullptr, "the panel's modules load");
+        if (!m->gauge.root) {
+            p.install(*m);
+            p.initialize(*m);
         }
     }
-    return updates <= 500;
 }
 
 }  // namespace
@@ -55,16 +91,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<host::ScenarioStep> steps;
+    std::vector<host::ScenarioStep> steps, run;
     std::string error;
     if (!host::parseScenario(text, steps, error)) {
         check(!error.empty(), "a rejected scenario names its error");
         return 0;
     }
     for (const host::ScenarioStep& s : steps) check(!s.words.empty() && s.line >= 1, "steps have words and a line");
-    if (!acceptable(steps)) return -1;
+    if (!runnable(steps, run)) return -1;
 
-    // One renderer for every input, as one process would keep it: its fonts are read once.
+    restorePanel();
+    // One renderer for every input, as one process keeps it: its fonts are read once.
     static host::Renderer renderer;
     host::ScenarioOptions options;
     options.renderer = &renderer;
@@ -72,13 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.outputDir = "/nonexistent/p9v-fuzz";
     options.baseDir = "/nonexistent/p9v-fuzz";
     std::ostringstream transcript;
-    int result;
-    {
-        host::Panel panel;
-        result = host::runScenario(steps, options, transcript, panel);
-    }
-    platformSoundReset();
-    platformResetFileMappings();
+    const int result = host::runScenario(run, options, transcript, panel());
     check(result >= 0 && result <= 2, "the runner answers 0, 1 or 2");
     const std::string out = transcript.str();
     check(out.find(result == 0 ? "all expectations held" : result == 1 ? "some expectations failed" : "stopped") !=

@@ -43,7 +43,7 @@ std::string text(fuzz::Input& in, size_t most) {
 }
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, nothing past U+10FFFF.
-bool utf8(const std::string& s) {
+[[maybe_unused]] bool utf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         auto c = uint8_t(s[i]);
         int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
