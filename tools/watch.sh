@@ -12,14 +12,13 @@ poll=${POLL:-1}
 sources=(altimeter cowlflaps engines overhead frame sound platform resources cmake)
 
 if [ ! -f "$build/build.ninja" ]; then
-    echo "watch: no native build in $build; configure it with: cmake -S . -B $build -G Ninja" >&2
+    echo "watch: no native build in $build; configure it with: cmake --preset native" >&2
     exit 2
 fi
 
-# The gauge module targets this build tree has.
-mapfile -t modules < <(ninja -C "$build" -t targets all 2> /dev/null |
-                       sed -n 's/^\(altimeter_pair\|cowl_flaps\|engine_set\|fo_overhead\|captain_overhead\): .*/\1/p' |
-                       sort -u)
+# The gauge modules this build tree has (its modules.txt, written when it is configured).
+modules=()
+[ -f "$build/modules.txt" ] && mapfile -t modules < "$build/modules.txt"
 if [ ${#modules[@]} -eq 0 ]; then
     echo "watch: $build has no gauge module targets" >&2
     exit 2
