@@ -43,11 +43,18 @@ function(add_gauge_module name)
             -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables
             -fno-tree-loop-distribute-patterns -fno-stack-protector
             -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
-        # Windows GUI subsystem 4.0, as DLLs of the Windows 98 era declare; libgcc's division helpers bring their own
-        # unwind tables, which no_unwind.ld drops at link time.
+        # Windows GUI subsystem 4.0, as DLLs of the Windows 98 era declare; libgcc's division
+        # helpers bring their own unwind tables, which no_unwind.ld drops at link time. The
+        # preferred load address is set by the module's place in P9V_MODULES, 2 MiB apart: the
+        # linker's own choice hashes the output path, which differs from tree to tree.
+        list(FIND P9V_MODULES ${name} place)
+        if(place LESS 0)
+            message(FATAL_ERROR "add_gauge_module(${name}): ${name} is not in P9V_MODULES")
+        endif()
+        math(EXPR imageBase "0x62000000 + ${place} * 0x200000" OUTPUT_FORMAT HEXADECIMAL)
         target_link_options(${name} PRIVATE -nostdlib -static-libgcc -Wl,-e,_moduleEntry@12
             -Wl,--major-os-version,4 -Wl,--minor-os-version,0 -Wl,--subsystem,windows:4.0
-            -Wl,--disable-dynamicbase -Wl,--disable-nxcompat
+            -Wl,--disable-dynamicbase -Wl,--disable-nxcompat -Wl,--image-base,${imageBase}
             -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/no_unwind.ld -s)
         target_link_libraries(${name} PRIVATE kernel32 user32)
         if(G_SOUND)
