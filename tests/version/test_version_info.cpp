@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -200,6 +201,8 @@ const Malformed malformedCases[] = {
     {"no string table", [](Bytes& b) { b.resize(92); put16(b, 0, 92); }, true,
      "the fixed part alone is a valid block, with no strings"},
 };
+
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
 class MalformedBlock : public ::testing::TestWithParam<Malformed> {};
 
