@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks every built .gau file: a 32-bit DLL exporting exactly Linkage and ImportTable,
 # importing only what Windows 98 has and the module needs, with 4.0 operating-system and
-# subsystem versions, the Windows GUI subsystem, no TLS, no unwind tables, its resources by
-# type and id, and a version resource that says the project's version, product, licence and
-# file name; and that module code uses no instruction newer than the Pentium (no SSE, no
-# CMOV). Reads the files with the MinGW objdump and awk only, apart from the module's own
-# reader, so it also checks what that reader reads.
+# subsystem versions, the Windows GUI subsystem, no TLS, no unwind tables, stripped,
+# relocatable from a 64 KiB aligned address, its resources by type and id, and a version
+# resource that says the project's version, product, licence and file name; and that module
+# code uses no instruction newer than the Pentium (no SSE, no CMOV). Uses the MinGW objdump,
+# bash and awk only: a reading independent of host/version_info.cpp.
 #   check_gau.sh DIR [MODULES_FILE]
 # MODULES_FILE lists the modules one a line (a build tree's modules.txt); by default the
 # P9V_MODULES list of the top CMakeLists.txt.
@@ -79,7 +79,15 @@ for name in "${expected[@]}"; do
     grep -qE '^Subsystem\s+00000002\s' <<< "$headers" || fail "subsystem is not Windows GUI"
     grep -qE 'Entry 9 00000000 00000000 Thread Storage' <<< "$headers" || fail "has a TLS directory"
     # A stripped file keeps eight characters of a section name.
-    if $objdump -h "$gau" | grep -qE '^ +[0-9]+ \.eh_fram'; then fail "carries unwind tables (.eh_frame)"; fi
+    sections=$($objdump -h "$gau")
+    if grep -qE '^ +[0-9]+ \.eh_fram' <<< "$sections"; then fail "carries unwind tables (.eh_frame)"; fi
+    if grep -qE '^ +[0-9]+ \.debug' <<< "$sections"; then fail "carries debugging sections"; fi
+    grep -q 'no symbols' <<< "$($objdump -t "$gau")" || fail "is not stripped of its symbols"
+    # Loadable wherever Windows puts it: a 64 KiB aligned preferred address and base relocations
+    # for when another module already holds it.
+    base=$(awk '/^ImageBase/ { print $2 }' <<< "$headers")
+    [ $((16#$base % 0x10000)) -eq 0 ] || fail "preferred address $base is not 64 KiB aligned"
+    grep -qE '^Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation' <<< "$headers" || fail "has no base relocations"
     exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$headers" | tail -n +2 | grep -oE '\] [A-Za-z_@0-9]+' | cut -c3- | sort | tr '\n' ' ')
     [ "$exports" = "ImportTable Linkage " ] || fail "exports are '$exports'"
     dll=""
