@@ -22,6 +22,8 @@ function(add_gauge_module name)
     set(P9V_DESCRIPTION "${P9V_DESCRIPTION_${name}}")
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/module.rc.in ${script} @ONLY)
+    # The list of resource files is read here, so an edited script configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${G_RESOURCES})
     file(READ ${PROJECT_SOURCE_DIR}/${G_RESOURCES} scriptText)
     string(REGEX MATCHALL "\"resources/[^\"]+\"" files "${scriptText}")
     set(inputs ${PROJECT_SOURCE_DIR}/${G_RESOURCES})

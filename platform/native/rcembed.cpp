@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -324,6 +325,9 @@ int main(int argc, char** argv) {
         readScript(argv[1], argv[2], entries, 0);
     } catch (const ScriptError& e) {
         std::cerr << "rcembed: " << e.message << "\n";
+        return 1;
+    } catch (const std::exception& e) {  // a number or id that does not read as one
+        std::cerr << "rcembed: " << argv[1] << ": " << e.what() << "\n";
         return 1;
     }
     std::ostringstream out;
