@@ -27,10 +27,11 @@ setup() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The trees are named in CMakePresets.json: native (build/) and windows (build-win/).
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --preset native > /dev/null
     cmake --build build
-    cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake > /dev/null
+    cmake --preset windows > /dev/null
     cmake --build build-win
 }
 
@@ -41,9 +42,10 @@ demo() {
         "$host" render altimeter_pair --set 74=$ft --set 76=29.92 --updates 100 -o out/demo/altimeter-$ft.png
     done
     "$host" render altimeter_pair --set 74=2500 --set 335=1 --set 75=1013.25 --updates 100 -o out/demo/altimeter-hpa.png
-    for m in engine_set cowl_flaps fo_overhead captain_overhead; do
+    local m
+    while read -r m; do
         if [ -e "build/bin/$m.so" ]; then "$host" render "$m" --updates 100 -o "out/demo/$m.png"; fi
-    done
+    done < build/modules.txt
     "$host" render engine_set --set 136=20000 --set 171=20000 --set 152=25000 --set 187=25000 \
         --set 148=25000 --set 183=25000 --set 144=8000 --set 179=8000 --set 147=9000 --set 182=9000 \
         --set 350=0.06 --updates 200 -o out/demo/engine_set-cruise.png 2>/dev/null || true

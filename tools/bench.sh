@@ -11,9 +11,9 @@
 # Uses cmake, ninja, the Windows build's dist/*.gau and the MinGW objdump.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tree=build
+tree=build  # binaryDir of the preset "bench" (the native tree)
 jobs=${P9V_JOBS:-2}
-cmake -S . -B "$tree" -G Ninja > /dev/null
+cmake --preset bench > /dev/null
 cmake --build "$tree" -j "$jobs" --target benchmarks
 mkdir -p "$tree/bench"
 
@@ -32,11 +32,12 @@ done
 echo
 echo "== .gau sizes (bytes)"
 printf '%-18s %12s %12s %12s\n' module code+data resources file
-for gau in dist/*.gau; do
+while read -r module; do
+    gau=dist/$module.gau
     code=0 resources=0
     while read -r index name size _; do
         [[ $index =~ ^[0-9]+$ ]] || continue
         if [ "$name" = .rsrc ]; then resources=$((resources + 16#$size)); else code=$((code + 16#$size)); fi
     done < <(i686-w64-mingw32-objdump -h "$gau")
-    printf '%-18s %12d %12d %12d\n' "$(basename "$gau" .gau)" "$code" "$resources" "$(stat -c %s "$gau")"
-done
+    printf '%-18s %12d %12d %12d\n' "$module" "$code" "$resources" "$(stat -c %s "$gau")"
+done < "$tree/modules.txt"

@@ -1,43 +1,66 @@
 #!/usr/bin/env bash
 # Builds the release archive dist/p9v-gauges-VERSION.zip (a .tar.gz where zip is not
-# installed): the five .gau files from the Windows build, the pilots' read-me, the licence
-# and the SHA-256 checksum of every file. VERSION is the project's version in CMakeLists.txt.
-# The archive is the same, byte for byte, for the same inputs: fixed file times and order.
+# installed), laid out like the simulator's own folder so a pilot can copy it across:
+#   Gauges/*.gau       the modules, from the Windows build (the preset "windows")
+#   Aircraft/...       sample aircraft panels, when the repository has a panels/ folder
+#   README.TXT         the pilots' read-me, rendered from docs/pilots.md by tools/readme_txt.sh
+#   LICENSE.TXT        the licence
+#   SHA256SUMS         the SHA-256 checksum of every other file
+# Text files have CRLF line endings for Notepad. VERSION is the project's version in
+# CMakeLists.txt. The archive is the same, byte for byte, for the same commit: every file
+# and the .gau time stamps take the time SOURCE_DATE_EPOCH names (default: the last
+# commit's), files go in a fixed order with fixed permissions.
 #   tools/release.sh [OUTPUT_DIR]        (default dist)
-# Uses cmake, ninja, the MinGW cross compiler, sha256sum and zip (or tar).
+# Environment: WINDOWS_TREE, the Windows build tree to build in (default build-win).
+# Uses cmake, ninja, the MinGW cross compiler, git, awk, sha256sum and zip (or tar).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=${1:-$root/dist}
-modules=(altimeter_pair fo_overhead captain_overhead engine_set cowl_flaps)
+tree=${WINDOWS_TREE:-$root/build-win}
 version=$(sed -nE 's/^project\([A-Za-z0-9_]+ VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 2; }
 name=p9v-gauges-$version
 
-if [ ! -f build-win/build.ninja ]; then
-    cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake > /dev/null
-fi
-cmake --build build-win -j "${P9V_JOBS:-2}" --target "${modules[@]}"
+# One time for the modules' headers and the archive's files; CMake reads the same variable.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 946684800)}
+export SOURCE_DATE_EPOCH
+
+# Configured every time, so the modules are relinked when the time stamp changed.
+cmake --preset windows -B "$tree" > /dev/null
+mapfile -t modules < "$tree/modules.txt"
+cmake --build "$tree" -j "${P9V_JOBS:-2}" --target "${modules[@]}"
+gauges=$(sed -n 's/^P9V_DIST_DIR:PATH=//p' "$tree/CMakeCache.txt")
+[ -n "$gauges" ] || { echo "no P9V_DIST_DIR in $tree/CMakeCache.txt" >&2; exit 2; }
+
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name" "$out"
-for m in "${modules[@]}"; do cp "dist/$m.gau" "$stage/$name/"; done
-cp docs/pilots.md "$stage/$name/README.md"
-cp LICENSE "$stage/$name/LICENSE"
-(cd "$stage/$name" && sha256sum README.md LICENSE ./*.gau | sed 's| \./| |' > SHA256SUMS)
-# The time of the last commit stands for every file, so rebuilding gives the same archive.
-stamp=$(git log -1 --format=%ct 2>/dev/null || echo 946684800)
-find "$stage/$name" -exec touch -h -d "@$stamp" {} +
+mkdir -p "$stage/Gauges" "$out"
+for m in "${modules[@]}"; do cp "$gauges/$m.gau" "$stage/Gauges/"; done
+tools/readme_txt.sh docs/pilots.md "$version" > "$stage/README.TXT"
+crlf LICENSE > "$stage/LICENSE.TXT"
+# Sample panels: panels/AIRCRAFT/... holds an aircraft folder as the simulator's Aircraft
+# folder has it (panel/panel.cfg and the rest); it goes to Aircraft/AIRCRAFT/ in the archive.
+if [ -d panels ]; then
+    mkdir -p "$stage/Aircraft"
+    cp -R panels/. "$stage/Aircraft/"
+    find "$stage/Aircraft" -type f \( -iname '*.cfg' -o -iname '*.txt' -o -iname '*.ini' \) -print0 |
+        while IFS= read -r -d '' f; do crlf "$f" > "$f.crlf" && mv "$f.crlf" "$f"; done
+fi
+(cd "$stage" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum | sed 's/$/\r/' > SHA256SUMS)
+find "$stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 if command -v zip > /dev/null; then
     archive=$out/$name.zip
     rm -f "$archive"
-    (cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -q -D "$archive" -@)
+    (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -X -q -D "$archive" -@)
 else
     archive=$out/$name.tar.gz
-    (cd "$stage" && LC_ALL=C tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" \
-        -cf - "$name" | gzip -n > "$archive")
+    (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |
+        tar --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - -T - | gzip -n > "$archive")
 fi
 echo "$archive"
-(cd "$stage/$name" && cat SHA256SUMS)
+tr -d '\r' < "$stage/SHA256SUMS"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer: configures build-asan
-# (native only), builds it and runs every native test there, leaving out the tests that need
+# (native only, the preset "sanitize" of CMakePresets.json), builds it and runs every native test there, leaving out the tests that need
 # Wine or a browser. Any sanitizer report fails the run. Uses cmake, ninja and ctest only.
 #   tools/sanitize.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-tree=$root/build-asan
+tree=$root/build-asan  # binaryDir of the preset
 jobs=${P9V_JOBS:-2}
 
-cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DP9V_SANITIZE=ON > /dev/null
+cmake --preset sanitize > /dev/null
 cmake --build "$tree" -j "$jobs"
 
 # Every report stops the test that made it; leaks are reported at exit. The modules never

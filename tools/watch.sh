@@ -4,7 +4,8 @@
 # file changed; the server swaps each rebuilt module in place, keeping the variables and the
 # page. Uses the build tree's own ninja and find -newer (no file-watching service needed).
 #   tools/watch.sh [serve arguments...]        e.g. tools/watch.sh cowl_flaps --port 8081
-# Environment: BUILD (default build), POLL seconds between looks (default 1).
+# Environment: BUILD (default build, the preset "native", configured when missing), POLL
+# seconds between looks (default 1).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -12,14 +13,18 @@ poll=${POLL:-1}
 sources=(altimeter cowlflaps engines overhead frame sound platform resources cmake)
 
 if [ ! -f "$build/build.ninja" ]; then
-    echo "watch: no native build in $build; configure it with: cmake -S . -B $build -G Ninja" >&2
-    exit 2
+    if [ -z "${BUILD:-}" ]; then
+        echo "watch: configuring the native tree (cmake --preset native)"
+        cmake --preset native > /dev/null || exit 2
+    else
+        echo "watch: no native build in $build; configure it with: cmake --preset native -B $build" >&2
+        exit 2
+    fi
 fi
 
-# The gauge module targets this build tree has.
-mapfile -t modules < <(ninja -C "$build" -t targets all 2> /dev/null |
-                       sed -n 's/^\(altimeter_pair\|cowl_flaps\|engine_set\|fo_overhead\|captain_overhead\): .*/\1/p' |
-                       sort -u)
+# The gauge modules this build tree has (its modules.txt, written when it is configured).
+modules=()
+[ -f "$build/modules.txt" ] && mapfile -t modules < "$build/modules.txt"
 if [ ${#modules[@]} -eq 0 ]; then
     echo "watch: $build has no gauge module targets" >&2
     exit 2

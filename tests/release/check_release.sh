@@ -1,48 +1,89 @@
 #!/usr/bin/env bash
 # The release archive as a pilot gets it: built twice (the same bytes both times), unpacked,
-# its files and checksums checked, and every .gau in it loaded under Wine by the Windows panel
-# host, which must read the gauge's name and default size from it.
-#   check_release.sh WINDOWS_PANELHOST WORK_DIR
+# its layout, checksums, read-me and licence checked, the Windows checks (tests/wine/
+# check_gau.sh) and the version reader run on the .gau files as they are in the archive, and
+# every .gau loaded under Wine by the Windows panel host, which must read the gauge's name
+# and default size from it. Uses bash, unzip or tar, sha256sum, awk, the MinGW objdump, Wine.
+#   check_release.sh WINDOWS_TREE WORK_DIR VERSION_TEST
+# VERSION_TEST is the native build's test_version_info program.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-winehost=$1 work=$2
+tree=$1 work=$2 versionTest=$3
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 rm -rf "$work" && mkdir -p "$work/a" "$work/b" "$work/unpacked"
-archive=$("$root/tools/release.sh" "$work/a" | grep -E '\.(zip|tar\.gz)$') || { echo "release.sh failed"; exit 1; }
-again=$("$root/tools/release.sh" "$work/b" | grep -E '\.(zip|tar\.gz)$')
-cmp -s "$archive" "$again" || fail "two builds of the archive differ"
+archive=$(WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/a" | grep -E '\.(zip|tar\.gz)$') ||
+    { echo "release.sh failed"; exit 1; }
+again=$(WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/b" | grep -E '\.(zip|tar\.gz)$')
+cmp -s "$archive" "$again" || fail "two runs of release.sh give different archives"
+[[ $(basename "$archive") =~ ^p9v-gauges-[0-9.]+\.(zip|tar\.gz)$ ]] || fail "archive is named $(basename "$archive")"
+echo "archive: $(basename "$archive"), $(stat -c %s "$archive") bytes"
 
+dir=$work/unpacked
 case $archive in
-    *.zip) unzip -q "$archive" -d "$work/unpacked" ;;
-    *) tar -xzf "$archive" -C "$work/unpacked" ;;
+    *.zip) unzip -q "$archive" -d "$dir" ;;
+    *) tar -xzf "$archive" -C "$dir" ;;
 esac
-top=$(ls "$work/unpacked")
-dir=$work/unpacked/$top
-[[ $top =~ ^p9v-gauges-[0-9.]+$ ]] || fail "top folder is '$top'"
-listed=$(cd "$dir" && ls | LC_ALL=C sort | tr '\n' ' ')
-wanted="LICENSE README.md SHA256SUMS altimeter_pair.gau captain_overhead.gau cowl_flaps.gau engine_set.gau fo_overhead.gau "
-[ "$listed" = "$wanted" ] || fail "files are '$listed'"
-(cd "$dir" && sha256sum --quiet -c SHA256SUMS) || fail "checksums do not match"
-grep -q '^MIT License' "$dir/LICENSE" || fail "LICENSE is not the MIT licence"
 
+# Layout: the simulator's folders, nothing else.
+mapfile -t modules < "$tree/modules.txt"
+wanted=$( {
+    printf 'LICENSE.TXT\nREADME.TXT\nSHA256SUMS\n'
+    printf 'Gauges/%s.gau\n' "${modules[@]}"
+    [ -d "$root/panels" ] && (cd "$root/panels" && find . -type f | sed 's|^\./|Aircraft/|')
+} | LC_ALL=C sort)
+listed=$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$listed" = "$wanted" ] || fail "archive holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"
+
+# Checksums: every other file, each once, all matching.
+(cd "$dir" && sha256sum --quiet -c SHA256SUMS) || fail "checksums do not match"
+summed=$(tr -d '\r' < "$dir/SHA256SUMS" | awk '{ print $2 }' | LC_ALL=C sort)
+[ "$summed" = "$(grep -vx SHA256SUMS <<< "$wanted")" ] || fail "SHA256SUMS does not list every other file once"
+
+# Text files for Notepad: CRLF on every line, ASCII only; the read-me within 78 columns,
+# without Markdown, rendered from docs/pilots.md and naming every gauge.
+for text in README.TXT LICENSE.TXT SHA256SUMS; do
+    lines=$(wc -l < "$dir/$text")
+    crlf=$(grep -c $'\r$' "$dir/$text")
+    [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$text: $((lines - crlf)) of $lines lines do not end in CRLF"
+    [ "$(tail -c 2 "$dir/$text" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$text does not end in CRLF"
+    if LC_ALL=C grep -qn $'[^\t\r -~]' "$dir/$text"; then
+        fail "$text has characters outside ASCII: $(LC_ALL=C grep -n $'[^\t\r -~]' "$dir/$text" | head -3)"
+    fi
+done
+readme=$(tr -d '\r' < "$dir/README.TXT")
+wide=$(awk 'length($0) > 78 { printf "%d (%d columns) ", NR, length($0) }' <<< "$readme")
+[ -z "$wide" ] || fail "README.TXT lines wider than 78 columns: $wide"
+markup=$(grep -nE '^#|^ *\||```|`|\*\*|\]\(|^ *<' <<< "$readme" | head -5)
+[ -z "$markup" ] || fail "README.TXT carries Markdown: $markup"
+version=$(sed -nE 's/^project\([A-Za-z0-9_]+ VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+cmp -s "$dir/README.TXT" <("$root/tools/readme_txt.sh" "$root/docs/pilots.md" "$version") ||
+    fail "README.TXT is not docs/pilots.md as tools/readme_txt.sh renders it"
+for word in "Version $version" Installing Uninstalling "When a gauge does not show" panel.cfg; do
+    grep -qF "$word" <<< "$readme" || fail "README.TXT does not say '$word'"
+done
+cmp -s <(tr -d '\r' < "$dir/LICENSE.TXT") "$root/LICENSE" || fail "LICENSE.TXT is not the licence"
+grep -q '^MIT License' "$dir/LICENSE.TXT" || fail "LICENSE.TXT is not the MIT licence"
+
+# The Windows checks and the version reader on the files as shipped.
+bash "$root/tests/wine/check_gau.sh" "$dir/Gauges" "$tree/modules.txt" || fail "check_gau.sh on the archive's Gauges"
+P9V_GAU_DIR=$dir/Gauges "$versionTest" --gtest_filter='*GauCarriesTheSameBlock*' --gtest_brief=1 ||
+    fail "the version reader and the archive's .gau files disagree"
+
+winehost=$tree/bin/panelhost.exe
 if [ ! -f "$winehost" ]; then
     fail "missing $winehost: build the Windows tree first"
     exit 1
 fi
 . "$root/tests/wine/wine_env.sh"
 wine_env "$work/wine-state"
-# module, gauge name, default size in millimetres
+# Expected for each module: gauge name (the read-me must give it, and a panel.cfg line with
+# it) and default size in millimetres.
+declare -A gaugeName gaugeSize
 while read -r module name size; do
-    line=$(wine "$winehost" info "$dir/$module.gau" 2>/dev/null | tr -d '\r' | head -1)
-    expected="gauge \"$name\" version 610, default size $size mm"
-    if [ "$line" = "$expected" ]; then
-        echo "ok $module: $line"
-    else
-        fail "$module under Wine: '$line', expected '$expected'"
-    fi
+    gaugeName[$module]=$name gaugeSize[$module]=$size
 done <<'TABLE'
 altimeter_pair QTX-K7M-Altimeter-Double-FS98-v1sfo 57
 fo_overhead QTX-K7M-FO-Overhead-FS98-v1s 140
@@ -50,4 +91,20 @@ captain_overhead QTX-K7M-Captains-Overhead-FS98-v1s 140
 engine_set QTX-K7M-Engine-Set-CFS-v1s 100
 cowl_flaps QTX-K7M-Cowlflaps-v4s 40
 TABLE
+for module in "${modules[@]}"; do
+    if [ -z "${gaugeName[$module]+x}" ]; then
+        fail "$module: no expected gauge name and size in this test's table"
+        continue
+    fi
+    name=${gaugeName[$module]}
+    line=$(wine "$winehost" info "$dir/Gauges/$module.gau" 2>/dev/null | tr -d '\r' | head -1)
+    expected="gauge \"$name\" version 610, default size ${gaugeSize[$module]} mm"
+    if [ "$line" = "$expected" ]; then
+        echo "ok $module: $line"
+    else
+        fail "$module under Wine: '$line', expected '$expected'"
+    fi
+    grep -qF "Gauge name: $name" <<< "$readme" || fail "README.TXT does not give $module's gauge name"
+    grep -qE "^ +gauge[0-9]+=$module!$name," <<< "$readme" || fail "README.TXT has no panel.cfg line for $module"
+done
 exit $status
