@@ -12,16 +12,6 @@
 
 namespace {
 
-// Simulator variables; engine 2's token is always engine 1's plus 35.
-namespace token {
-constexpr uint32_t rpm1 = 136, rpm2 = 171;  // tachometer and fuel pressure
-constexpr uint32_t manifoldPressure1 = 152, manifoldPressure2 = 187;
-constexpr uint32_t oilPressure1 = 148, oilPressure2 = 183;  // also the manifold pressure companions
-constexpr uint32_t cylinderHeadTemperature1 = 144, cylinderHeadTemperature2 = 179;  // also carburettor air
-constexpr uint32_t oilTemperature1 = 147, oilTemperature2 = 182;
-constexpr uint32_t outsideAirTemperature = 350;
-}  // namespace token
-
 // --- Value laws: the needle callbacks, one per law, stamped from the law families. ---
 
 template <const WrapScale& scale>
@@ -105,105 +95,99 @@ constexpr NeedleFields calibrated(uint32_t variable, ValueCallback law, int32_t 
                         .integers = {integers[0], integers[1]}};
 }
 
-// The content is one chain in drawing order: each element's only child is the next one.
-template <auto& next>
-constinit NextList followedBy[] = {element(next), nullptr};
-
 // Upper-row needles may swing round in one update; the outside air temperature and the
 // vertical-scale needles move at most 6 degrees per update.
 constexpr int32_t swing = 360;
 constexpr int32_t slow = 6;
 
-constexpr int32_t faceFlags = 0x1;
-constexpr int32_t needleFlags = 0x3;
-
 }  // namespace
 
+// The content is one chain in drawing order: each element's only child is the next one.
 // Faces 310 pixels apart across and 293 down, so the rows overlap by 9 pixels.
 constinit StaticImageElement tachometerFace = staticImage(
-    {.imageId = 1000, .x = 0, .y = 0, .imageFlags = faceFlags, .next = followedBy<manifoldPressureFace>});
+    {.imageId = 1000, .x = 0, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<manifoldPressureFace>});
 constinit StaticImageElement manifoldPressureFace = staticImage(
-    {.imageId = 2000, .x = 310, .y = 0, .imageFlags = faceFlags, .next = followedBy<fuelPressureFace>});
+    {.imageId = 2000, .x = 310, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<fuelPressureFace>});
 constinit StaticImageElement fuelPressureFace = staticImage(
-    {.imageId = 3000, .x = 620, .y = 0, .imageFlags = faceFlags, .next = followedBy<outsideAirTemperatureFace>});
+    {.imageId = 3000, .x = 620, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<outsideAirTemperatureFace>});
 constinit StaticImageElement outsideAirTemperatureFace = staticImage(
-    {.imageId = 4000, .x = 930, .y = 0, .imageFlags = faceFlags, .next = followedBy<oilPressureFace>});
+    {.imageId = 4000, .x = 930, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<oilPressureFace>});
 constinit StaticImageElement oilPressureFace = staticImage(
-    {.imageId = 5000, .x = 0, .y = 293, .imageFlags = faceFlags, .next = followedBy<cylinderHeadTemperatureFace>});
+    {.imageId = 5000, .x = 0, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<cylinderHeadTemperatureFace>});
 constinit StaticImageElement cylinderHeadTemperatureFace = staticImage(
-    {.imageId = 6000, .x = 310, .y = 293, .imageFlags = faceFlags, .next = followedBy<oilTemperatureFace>});
+    {.imageId = 6000, .x = 310, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<oilTemperatureFace>});
 constinit StaticImageElement oilTemperatureFace = staticImage(
-    {.imageId = 7000, .x = 620, .y = 293, .imageFlags = faceFlags, .next = followedBy<carburettorAirTemperatureFace>});
+    {.imageId = 7000, .x = 620, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<carburettorAirTemperatureFace>});
 constinit StaticImageElement carburettorAirTemperatureFace = staticImage(
-    {.imageId = 8000, .x = 930, .y = 293, .imageFlags = faceFlags, .next = followedBy<tachometerNeedle2>});
+    {.imageId = 8000, .x = 930, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<tachometerNeedle2>});
 
 // Engine 2's needle comes first in every pair, so engine 1's is drawn on top.
 constinit NeedleElement tachometerNeedle2 =
-    needle({.imageId = 1200, .x = 150, .y = 153, .imageFlags = needleFlags, .next = followedBy<tachometerNeedle1>,
+    needle({.imageId = 1200, .x = 150, .y = 153, .imageFlags = imageFlags::overlay, .next = followedBy<tachometerNeedle1>,
             .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm2, scaledWrap3500, swing, tachometerTable2));
+           calibrated(sim::token::engine2Rpm, scaledWrap3500, swing, tachometerTable2));
 constinit NeedleElement tachometerNeedle1 =
-    needle({.imageId = 1100, .x = 150, .y = 153, .imageFlags = needleFlags,
+    needle({.imageId = 1100, .x = 150, .y = 153, .imageFlags = imageFlags::overlay,
             .next = followedBy<manifoldPressureNeedle2>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm1, scaledWrap3500, swing, tachometerTable1));
+           calibrated(sim::token::engine1Rpm, scaledWrap3500, swing, tachometerTable1));
 constinit NeedleElement manifoldPressureNeedle2 =
-    needle({.imageId = 2200, .x = 460, .y = 153, .imageFlags = needleFlags,
+    needle({.imageId = 2200, .x = 460, .y = 153, .imageFlags = imageFlags::overlay,
             .next = followedBy<manifoldPressureNeedle1>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::manifoldPressure2, manifoldPressureValue2, swing, manifoldPressureTable2));
+           calibrated(sim::token::engine2ManifoldPressure, manifoldPressureValue2, swing, manifoldPressureTable2));
 constinit NeedleElement manifoldPressureNeedle1 =
-    needle({.imageId = 2100, .x = 460, .y = 153, .imageFlags = needleFlags, .next = followedBy<fuelPressureNeedle2>,
+    needle({.imageId = 2100, .x = 460, .y = 153, .imageFlags = imageFlags::overlay, .next = followedBy<fuelPressureNeedle2>,
             .pivotX = 10, .pivotY = 10},
-           calibrated(token::manifoldPressure1, manifoldPressureValue1, swing, manifoldPressureTable1));
+           calibrated(sim::token::engine1ManifoldPressure, manifoldPressureValue1, swing, manifoldPressureTable1));
 constinit NeedleElement fuelPressureNeedle2 =
-    needle({.imageId = 3200, .x = 770, .y = 153, .imageFlags = needleFlags, .next = followedBy<fuelPressureNeedle1>,
+    needle({.imageId = 3200, .x = 770, .y = 153, .imageFlags = imageFlags::overlay, .next = followedBy<fuelPressureNeedle1>,
             .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm2, scaledWrap10000, swing, fuelPressureTable2));
+           calibrated(sim::token::engine2Rpm, scaledWrap10000, swing, fuelPressureTable2));
 constinit NeedleElement fuelPressureNeedle1 =
-    needle({.imageId = 3100, .x = 770, .y = 153, .imageFlags = needleFlags,
+    needle({.imageId = 3100, .x = 770, .y = 153, .imageFlags = imageFlags::overlay,
             .next = followedBy<outsideAirTemperatureNeedle>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm1, scaledWrap10000, swing, fuelPressureTable1));
+           calibrated(sim::token::engine1Rpm, scaledWrap10000, swing, fuelPressureTable1));
 // The only needle that sets the two integers of its record: 60 and 6, read by the host.
 constinit NeedleElement outsideAirTemperatureNeedle =
-    needle({.imageId = 4100, .x = 1077, .y = 185, .imageFlags = needleFlags, .next = followedBy<oilPressureNeedle2>,
+    needle({.imageId = 4100, .x = 1077, .y = 185, .imageFlags = imageFlags::overlay, .next = followedBy<oilPressureNeedle2>,
             .pivotX = 6, .pivotY = 6},
-           calibrated(token::outsideAirTemperature, outsideAirTemperatureValue, slow, outsideAirTemperatureTable,
+           calibrated(sim::token::outsideAirTemperature, outsideAirTemperatureValue, slow, outsideAirTemperatureTable,
                       {60, 6}));
 // Vertical scales: the right needle (engine 2) pivots at (0, 0) of its picture, the left one
 // (engine 1) at (0, 10).
 constinit NeedleElement oilPressureNeedle2 =
-    needle({.imageId = 5200, .x = 235, .y = 451, .imageFlags = needleFlags, .next = followedBy<oilPressureNeedle1>},
-           calibrated(token::oilPressure2, scaledWrap5000, slow, oilPressureTable2));
+    needle({.imageId = 5200, .x = 235, .y = 451, .imageFlags = imageFlags::overlay, .next = followedBy<oilPressureNeedle1>},
+           calibrated(sim::token::engine2OilPressure, scaledWrap5000, slow, oilPressureTable2));
 constinit NeedleElement oilPressureNeedle1 =
-    needle({.imageId = 5100, .x = 65, .y = 443, .imageFlags = needleFlags,
+    needle({.imageId = 5100, .x = 65, .y = 443, .imageFlags = imageFlags::overlay,
             .next = followedBy<cylinderHeadTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::oilPressure1, scaledWrap5000, slow, oilPressureTable1));
+           calibrated(sim::token::engine1OilPressure, scaledWrap5000, slow, oilPressureTable1));
 constinit NeedleElement cylinderHeadTemperatureNeedle2 =
-    needle({.imageId = 6200, .x = 545, .y = 451, .imageFlags = needleFlags,
+    needle({.imageId = 6200, .x = 545, .y = 451, .imageFlags = imageFlags::overlay,
             .next = followedBy<cylinderHeadTemperatureNeedle1>},
-           calibrated(token::cylinderHeadTemperature2, scaledWrap10000, slow, cylinderHeadTemperatureTable2));
+           calibrated(sim::token::engine2CylinderHeadTemperature, scaledWrap10000, slow, cylinderHeadTemperatureTable2));
 constinit NeedleElement cylinderHeadTemperatureNeedle1 =
-    needle({.imageId = 6100, .x = 375, .y = 443, .imageFlags = needleFlags,
+    needle({.imageId = 6100, .x = 375, .y = 443, .imageFlags = imageFlags::overlay,
             .next = followedBy<oilTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::cylinderHeadTemperature1, scaledWrap10000, slow, cylinderHeadTemperatureTable1));
+           calibrated(sim::token::engine1CylinderHeadTemperature, scaledWrap10000, slow, cylinderHeadTemperatureTable1));
 constinit NeedleElement oilTemperatureNeedle2 =
-    needle({.imageId = 7200, .x = 855, .y = 451, .imageFlags = needleFlags, .next = followedBy<oilTemperatureNeedle1>},
-           calibrated(token::oilTemperature2, scaledWrap4000, slow, oilTemperatureTable2));
+    needle({.imageId = 7200, .x = 855, .y = 451, .imageFlags = imageFlags::overlay, .next = followedBy<oilTemperatureNeedle1>},
+           calibrated(sim::token::engine2OilTemperature, scaledWrap4000, slow, oilTemperatureTable2));
 constinit NeedleElement oilTemperatureNeedle1 =
-    needle({.imageId = 7100, .x = 685, .y = 443, .imageFlags = needleFlags,
+    needle({.imageId = 7100, .x = 685, .y = 443, .imageFlags = imageFlags::overlay,
             .next = followedBy<carburettorAirTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::oilTemperature1, scaledWrap4000, slow, oilTemperatureTable1));
+           calibrated(sim::token::engine1OilTemperature, scaledWrap4000, slow, oilTemperatureTable1));
 constinit NeedleElement carburettorAirTemperatureNeedle2 =
-    needle({.imageId = 8200, .x = 1165, .y = 451, .imageFlags = needleFlags,
+    needle({.imageId = 8200, .x = 1165, .y = 451, .imageFlags = imageFlags::overlay,
             .next = followedBy<carburettorAirTemperatureNeedle1>},
-           calibrated(token::cylinderHeadTemperature2, scaledWrap4500, slow, carburettorAirTemperatureTable2));
+           calibrated(sim::token::engine2CylinderHeadTemperature, scaledWrap4500, slow, carburettorAirTemperatureTable2));
 constinit NeedleElement carburettorAirTemperatureNeedle1 =
-    needle({.imageId = 8100, .x = 995, .y = 443, .imageFlags = needleFlags, .pivotX = 0, .pivotY = 10},
-           calibrated(token::cylinderHeadTemperature1, scaledWrap4500, slow, carburettorAirTemperatureTable1));
+    needle({.imageId = 8100, .x = 995, .y = 443, .imageFlags = imageFlags::overlay, .pivotX = 0, .pivotY = 10},
+           calibrated(sim::token::engine1CylinderHeadTemperature, scaledWrap4500, slow, carburettorAirTemperatureTable1));
 
 constinit EngineSetRoot gaugeRoot = {
     .rootElement = element(tachometerFace),
-    .oilPressureCompanion1 = moduleVar(token::oilPressure1),
-    .oilPressureCompanion2 = moduleVar(token::oilPressure2),
+    .oilPressureCompanion1 = moduleVar(sim::token::engine1OilPressure),
+    .oilPressureCompanion2 = moduleVar(sim::token::engine2OilPressure),
 };
 
 namespace {
@@ -224,9 +208,8 @@ int32_t HOSTCALL updateWithCompanions() {
     return plainUpdate<gauge>();
 }
 
-constexpr GaugeRoutines routines{plainQuery<gauge>,    installWithCompanions, plainInitialize<gauge>,
-                                 updateWithCompanions, plainGenerate<gauge>,  plainDraw<gauge>,
-                                 plainKill<gauge>};
+constexpr GaugeRoutines routines =
+    plainRoutines<gauge>.with({.install = installWithCompanions, .update = updateWithCompanions});
 
 }  // namespace
 
