@@ -1,7 +1,8 @@
 // The engine set: eight engine instruments drawn from eight dial faces in two rows of four,
 // fifteen needles placed by their value laws on their own calibration tables. No mouse list;
 // install and update bind and refresh the two oil pressure companions that the manifold
-// pressure laws read. Uses the frame and the platform seam only.
+// pressure laws read. Uses the frame, the engine set's calibration and laws, and the platform
+// seam only.
 #include "engine_set.h"
 
 #include <array>
