@@ -16,6 +16,7 @@
 #include "engines/calibration.h"
 #include "host/bitmap.h"
 #include "host/panel.h"
+#include "platform/win.h"
 
 using namespace host;
 
@@ -107,6 +108,15 @@ protected:
         return nullptr;
     }
 
+    // The module's own bitmap resource `id`, decoded as the host decodes it.
+    bool bitmap(int32_t id, Bitmap& out) const {
+        HRSRC found = FindResourceA(module->handle, MAKEINTRESOURCEA(id), RT_BITMAP);
+        if (!found) return false;
+        HGLOBAL loaded = LoadResource(module->handle, found);
+        const void* data = loaded ? LockResource(loaded) : nullptr;
+        return data && decodeDib(static_cast<const uint8_t*>(data), SizeofResource(module->handle, found), out);
+    }
+
     Panel panel;
     Module* module = nullptr;
 };
@@ -127,8 +137,8 @@ TEST_F(EngineFaces, EveryGraduationLiesUnderItsNeedles) {
         ASSERT_NE(f, nullptr) << "needle " << needle.header.imageId << " has no face in the table";
         const ElementHeader* placed = face(faceId);
         ASSERT_NE(placed, nullptr) << "face " << faceId;
-        const Bitmap* bitmap = moduleBitmap(module->handle, faceId);
-        ASSERT_NE(bitmap, nullptr) << "face " << faceId;
+        Bitmap picture;
+        ASSERT_TRUE(bitmap(faceId, picture)) << "face " << faceId << " is not among the module's bitmaps";
         // The pivot pixel's centre, in face pixels.
         const double pivotX = needle.header.x - placed->x + 0.5, pivotY = needle.header.y - placed->y + 0.5;
 
@@ -143,7 +153,7 @@ TEST_F(EngineFaces, EveryGraduationLiesUnderItsNeedles) {
             for (double next : {reading - f->step, reading + f->step})
                 if (next >= f->from && next <= f->to)
                     gap = std::min(gap, std::fabs(needleAngle(needle, f->law.valueFor(next)) - expected));
-            const Found mark = markNear(*bitmap, pivotX, pivotY, *f, expected, gap * 0.4);
+            const Found mark = markNear(picture, pivotX, pivotY, *f, expected, gap * 0.4);
             const std::string where = std::string(f->what) + ", needle " + std::to_string(needle.header.imageId) +
                                       ", reading " + std::to_string(reading) + " at needle value " +
                                       std::to_string(value);
