@@ -10,7 +10,7 @@
 
 namespace {
 
-// Altitude in feet (token 74) to needle angle in degrees, 270 pointing at the 0 at the top.
+// Altitude in feet to needle angle in degrees, 270 pointing at the 0 at the top.
 // The products are taken in this order and the angle is not reduced to one turn.
 double HOSTCALL hundredsNeedleAngle(ModuleVar* v) {
     FpuGuard fpu;
@@ -28,30 +28,13 @@ double HOSTCALL tenThousandsNeedleAngle(ModuleVar* v) {
 double HOSTCALL settingTextLeft(double received);
 double HOSTCALL settingTextRight(double received);
 
-constexpr uint32_t altitude = 74;
-constexpr uint32_t settingWhole = 75;
-constexpr uint32_t settingDecimal = 76;
-constexpr uint32_t settingUnit = 335;
-
 constexpr FailureEntry dialFailure[] = {{7, 1, 0}, {0, 0, 0}};
-
-// The content is one chain: both dials, both windows, then the short, middle and long
-// needles, right before left, so the long needles are drawn last, on top.
-NextList afterLeftDial[] = {element(rightDial), nullptr};
-NextList afterRightDial[] = {element(leftWindow), nullptr};
-NextList afterLeftWindow[] = {element(rightWindow), nullptr};
-NextList afterRightWindow[] = {element(rightShortNeedle), nullptr};
-NextList afterRightShort[] = {element(leftShortNeedle), nullptr};
-NextList afterLeftShort[] = {element(rightMiddleNeedle), nullptr};
-NextList afterRightMiddle[] = {element(leftMiddleNeedle), nullptr};
-NextList afterLeftMiddle[] = {element(rightLongNeedle), nullptr};
-NextList afterRightLong[] = {element(leftLongNeedle), nullptr};
 
 // The right altimeter is the left one moved 2291 pixels right.
 constexpr int32_t right = 2291;
 
 constexpr StringFields windowFields(TextCallback law) {
-    return StringFields{.tokens = {settingDecimal, settingWhole, 0},
+    return StringFields{.tokens = {sim::token::altimeterSettingInHg, sim::token::altimeterSettingHpa, 0},
                         .law = law,
                         .boxWidth = 60,
                         .boxHeight = 22,
@@ -63,53 +46,60 @@ constexpr StringFields windowFields(TextCallback law) {
 }
 
 constexpr NeedleFields needleFields(ValueCallback law) {
-    return NeedleFields{.token = altitude, .law = law, .maxDegreesPerUpdate = 6};
+    return NeedleFields{.token = sim::token::altitude, .law = law, .maxDegreesPerUpdate = 6};
 }
 
 }  // namespace
 
+// The content is one chain: both dials, both windows, then the short, middle and long
+// needles, right before left, so the long needles are drawn last, on top.
 constinit StaticImageElement leftDial =
-    staticImage({.imageId = 1000, .x = 0, .y = 0, .imageFlags = 0x1, .next = afterLeftDial, .failure = dialFailure});
-constinit StaticImageElement rightDial = staticImage(
-    {.imageId = 1000, .x = right, .y = 0, .imageFlags = 0x1, .next = afterRightDial, .failure = dialFailure});
+    staticImage({.imageId = 1000, .x = 0, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<rightDial>,
+                 .failure = dialFailure});
+constinit StaticImageElement rightDial =
+    staticImage({.imageId = 1000, .x = right, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<leftWindow>,
+                 .failure = dialFailure});
 constinit StringElement leftWindow =
-    string({.x = 200, .y = 145, .imageFlags = 0x3, .next = afterLeftWindow}, windowFields(settingTextLeft));
+    string({.x = 200, .y = 145, .imageFlags = imageFlags::overlay, .next = followedBy<rightWindow>},
+           windowFields(settingTextLeft));
 constinit StringElement rightWindow =
-    string({.x = 200 + right, .y = 145, .imageFlags = 0x3, .next = afterRightWindow}, windowFields(settingTextRight));
+    string({.x = 200 + right, .y = 145, .imageFlags = imageFlags::overlay, .next = followedBy<rightShortNeedle>},
+           windowFields(settingTextRight));
 constinit NeedleElement rightShortNeedle =
-    needle({.imageId = 3503, .x = 153 + right, .y = 153, .imageFlags = 0x3, .next = afterRightShort,
-            .failure = dialFailure, .pivotX = 6, .pivotY = 7},
+    needle({.imageId = 3503, .x = 153 + right, .y = 153, .imageFlags = imageFlags::overlay,
+            .next = followedBy<leftShortNeedle>, .failure = dialFailure, .pivotX = 6, .pivotY = 7},
            needleFields(tenThousandsNeedleAngle));
 constinit NeedleElement leftShortNeedle =
-    needle({.imageId = 3503, .x = 153, .y = 153, .imageFlags = 0x3, .next = afterLeftShort, .failure = dialFailure,
-            .pivotX = 6, .pivotY = 7},
+    needle({.imageId = 3503, .x = 153, .y = 153, .imageFlags = imageFlags::overlay,
+            .next = followedBy<rightMiddleNeedle>, .failure = dialFailure, .pivotX = 6, .pivotY = 7},
            needleFields(tenThousandsNeedleAngle));
 constinit NeedleElement rightMiddleNeedle =
-    needle({.imageId = 3003, .x = 153 + right, .y = 153, .imageFlags = 0x3, .next = afterRightMiddle,
-            .failure = dialFailure, .pivotX = 6, .pivotY = 7},
+    needle({.imageId = 3003, .x = 153 + right, .y = 153, .imageFlags = imageFlags::overlay,
+            .next = followedBy<leftMiddleNeedle>, .failure = dialFailure, .pivotX = 6, .pivotY = 7},
            needleFields(thousandsNeedleAngle));
 constinit NeedleElement leftMiddleNeedle =
-    needle({.imageId = 3003, .x = 153, .y = 153, .imageFlags = 0x3, .next = afterLeftMiddle, .failure = dialFailure,
-            .pivotX = 6, .pivotY = 7},
+    needle({.imageId = 3003, .x = 153, .y = 153, .imageFlags = imageFlags::overlay,
+            .next = followedBy<rightLongNeedle>, .failure = dialFailure, .pivotX = 6, .pivotY = 7},
            needleFields(thousandsNeedleAngle));
 constinit NeedleElement rightLongNeedle =
-    needle({.imageId = 2003, .x = 153 + right, .y = 153, .imageFlags = 0x3, .next = afterRightLong,
-            .failure = dialFailure, .pivotX = 9, .pivotY = 10},
+    needle({.imageId = 2003, .x = 153 + right, .y = 153, .imageFlags = imageFlags::overlay,
+            .next = followedBy<leftLongNeedle>, .failure = dialFailure, .pivotX = 9, .pivotY = 10},
            needleFields(hundredsNeedleAngle));
-constinit NeedleElement leftLongNeedle = needle({.imageId = 2003, .x = 153, .y = 153, .imageFlags = 0x3,
-                                                 .failure = dialFailure, .pivotX = 9, .pivotY = 10},
-                                                needleFields(hundredsNeedleAngle));
+constinit NeedleElement leftLongNeedle =
+    needle({.imageId = 2003, .x = 153, .y = 153, .imageFlags = imageFlags::overlay, .failure = dialFailure,
+            .pivotX = 9, .pivotY = 10},
+           needleFields(hundredsNeedleAngle));
 
 // Refreshed by each window's text callback; never bound.
-constinit ModuleVar settingUnitVar = moduleVar(settingUnit);
+constinit ModuleVar settingUnitVar = moduleVar(sim::token::altimeterSettingUnit);
 
 // Knob halves of the left altimeter, then of the right one: right half first.
 constinit MouseRect mouseList[] = {
     parentRect(),
-    keyRect({54, 260, 14, 24}, 1, 65883),
-    keyRect({30, 260, 14, 24}, 2, 65884),
-    keyRect({54 + right, 260, 14, 24}, 1, 65883),
-    keyRect({30 + right, 260, 14, 24}, 2, 65884),
+    keyRect({54, 260, 14, 24}, Cursor::increase, sim::key::altimeterSettingUp),
+    keyRect({30, 260, 14, 24}, Cursor::decrease, sim::key::altimeterSettingDown),
+    keyRect({54 + right, 260, 14, 24}, Cursor::increase, sim::key::altimeterSettingUp),
+    keyRect({30 + right, 260, 14, 24}, Cursor::decrease, sim::key::altimeterSettingDown),
     endRect(),
 };
 

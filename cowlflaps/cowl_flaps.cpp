@@ -36,11 +36,11 @@ struct PositionRow {
 };
 
 constexpr PositionRow positions[] = {
-    /* OPEN      */ {0.0, 66064},
+    /* OPEN      */ {0.0, sim::key::cowlFlapsOpen},
     /* OFF, open */ {1.0, 0},
-    /* CLOSE     */ {4.0, 66065},
+    /* CLOSE     */ {4.0, sim::key::cowlFlapsClose},
     /* OFF, close*/ {3.0, 0},
-    /* TRAIL     */ {2.0, 66066},
+    /* TRAIL     */ {2.0, sim::key::cowlFlapsTrail},
 };
 
 struct Lever {
@@ -77,30 +77,31 @@ constexpr MouseFunction rightCowlClose = moveCowlLever<rightHand, positionClose>
 constexpr MouseFunction rightCowlCloseOff = moveCowlLever<rightHand, positionCloseOff>;
 constexpr MouseFunction rightCowlTrail = moveCowlLever<rightHand, positionTrail>;
 
-constexpr int32_t leverCursor = 5;
-
 NextList onPlate[] = {element(leftLever), element(rightLever), nullptr};
 
 }  // namespace
 
-constinit StaticImageElement plate = staticImage({.imageId = 1000, .x = 0, .y = 0, .imageFlags = 0x1, .next = onPlate});
-constinit IconElement leftLever = icon({.imageId = 9472, .x = 0, .y = -5, .imageFlags = 0x3}, {.stateCount = 5});
-constinit IconElement rightLever = icon({.imageId = 13568, .x = 185, .y = -5, .imageFlags = 0x3}, {.stateCount = 5});
+constinit StaticImageElement plate =
+    staticImage({.imageId = 1000, .x = 0, .y = 0, .imageFlags = imageFlags::face, .next = onPlate});
+constinit IconElement leftLever =
+    icon({.imageId = 9472, .x = 0, .y = -5, .imageFlags = imageFlags::overlay}, {.stateCount = 5});
+constinit IconElement rightLever =
+    icon({.imageId = 13568, .x = 185, .y = -5, .imageFlags = imageFlags::overlay}, {.stateCount = 5});
 
 // One rectangle per lever position on its lettering, left lever first, each lever's in
 // position-number order (OPEN, OFF, CLOSE, OFF, TRAIL).
 constinit MouseRect mouseList[] = {
     parentRect(),
-    childRect({90, 90, 20, 25}, leverCursor, leftCowlOpen),
-    childRect({67, 90, 20, 25}, leverCursor, leftCowlOpenOff),
-    childRect({0, 90, 20, 25}, leverCursor, leftCowlClose),
-    childRect({22, 90, 20, 25}, leverCursor, leftCowlCloseOff),
-    childRect({45, 90, 20, 25}, leverCursor, leftCowlTrail),
-    childRect({270, 90, 20, 25}, leverCursor, rightCowlOpen),
-    childRect({248, 90, 20, 25}, leverCursor, rightCowlOpenOff),
-    childRect({180, 90, 20, 25}, leverCursor, rightCowlClose),
-    childRect({202, 90, 20, 25}, leverCursor, rightCowlCloseOff),
-    childRect({225, 90, 20, 25}, leverCursor, rightCowlTrail),
+    childRect({90, 90, 20, 25}, Cursor::hand, leftCowlOpen),
+    childRect({67, 90, 20, 25}, Cursor::hand, leftCowlOpenOff),
+    childRect({0, 90, 20, 25}, Cursor::hand, leftCowlClose),
+    childRect({22, 90, 20, 25}, Cursor::hand, leftCowlCloseOff),
+    childRect({45, 90, 20, 25}, Cursor::hand, leftCowlTrail),
+    childRect({270, 90, 20, 25}, Cursor::hand, rightCowlOpen),
+    childRect({248, 90, 20, 25}, Cursor::hand, rightCowlOpenOff),
+    childRect({180, 90, 20, 25}, Cursor::hand, rightCowlClose),
+    childRect({202, 90, 20, 25}, Cursor::hand, rightCowlCloseOff),
+    childRect({225, 90, 20, 25}, Cursor::hand, rightCowlTrail),
     endRect(),
 };
 
@@ -119,8 +120,7 @@ int32_t HOSTCALL cowlFlapsInitialize() {
     return plainInitialize<gauge>();
 }
 
-constexpr GaugeRoutines routines{plainQuery<gauge>,  plainInstall<gauge>, cowlFlapsInitialize, plainUpdate<gauge>,
-                                 plainGenerate<gauge>, plainDraw<gauge>,    plainKill<gauge>};
+constexpr GaugeRoutines routines = plainRoutines<gauge>.with({.initialize = cowlFlapsInitialize});
 }  // namespace
 
 constinit GaugeHeader gaugeHeader = makeGaugeHeader("QTX-K7M-Cowlflaps-v4s", &rootElement, routines, 40);

@@ -1,26 +1,18 @@
 // The engine set: eight engine instruments drawn from eight dial faces in two rows of four,
 // fifteen needles placed by their value laws on their own calibration tables. No mouse list;
 // install and update bind and refresh the two oil pressure companions that the manifold
-// pressure laws read. Uses the frame and the platform seam only.
+// pressure laws read. Uses the frame, the engine set's calibration and laws, and the platform
+// seam only.
 #include "engine_set.h"
 
 #include <array>
 
+#include "calibration.h"
 #include "frame/content.h"
 #include "laws.h"
 #include "platform/fpu.h"
 
 namespace {
-
-// Simulator variables; engine 2's token is always engine 1's plus 35.
-namespace token {
-constexpr uint32_t rpm1 = 136, rpm2 = 171;  // tachometer and fuel pressure
-constexpr uint32_t manifoldPressure1 = 152, manifoldPressure2 = 187;
-constexpr uint32_t oilPressure1 = 148, oilPressure2 = 183;  // also the manifold pressure companions
-constexpr uint32_t cylinderHeadTemperature1 = 144, cylinderHeadTemperature2 = 179;  // also carburettor air
-constexpr uint32_t oilTemperature1 = 147, oilTemperature2 = 182;
-constexpr uint32_t outsideAirTemperature = 350;
-}  // namespace token
 
 // --- Value laws: the needle callbacks, one per law, stamped from the law families. ---
 
@@ -52,47 +44,26 @@ double HOSTCALL outsideAirTemperatureValue(ModuleVar* v) {
     return outsideAirTemperature(v->value);
 }
 
-// --- Calibration tables: each row is the point on the background a needle points at for a
-// value. Every needle has its own copy. The left needles of the vertical scales run from the
-// top of their scale down to 0, all others upwards. ---
+// --- Calibration tables (calibration.h): every needle carries its own copy of its rows. ---
 
 template <size_t n>
 using Table = std::array<NonlinearityEntry, n>;
 
-constexpr NonlinearityEntry row(int32_t x, int32_t y, double value) { return {x, y, value, 0.0}; }
-
-constexpr Table<3> tachometerRows{row(125, 258, 0), row(40, 159, 1200), row(176, 258, 3500)};
-constexpr Table<5> manifoldPressureRows{row(358, 190, 500), row(460, 38, 2250), row(558, 88, 3150),
-                                       row(560, 212, 4200), row(498, 260, 5000)};
-
-constinit const Table<3> tachometerTable1 = tachometerRows;
-constinit const Table<3> tachometerTable2 = tachometerRows;
-constinit const Table<5> manifoldPressureTable1 = manifoldPressureRows;
-constinit const Table<5> manifoldPressureTable2 = manifoldPressureRows;
-// The two fuel pressure tables differ only in the y of the 750 row.
-constinit const Table<6> fuelPressureTable1{row(675, 215, 0),    row(850, 63, 750),   row(877, 100, 1100),
-                                            row(890, 160, 1600), row(877, 195, 2500), row(875, 205, 10000)};
-constinit const Table<6> fuelPressureTable2{row(675, 215, 0),    row(850, 62, 750),   row(877, 100, 1100),
-                                            row(890, 160, 1600), row(877, 195, 2500), row(875, 205, 10000)};
-constinit const Table<3> outsideAirTemperatureTable{row(988, 94, -50), row(1077, 67, 0), row(1165, 94, 50)};
-constinit const Table<5> oilPressureTable1{row(104, 373, 5000), row(120, 408, 3750), row(140, 443, 2500),
-                                           row(120, 473, 1250), row(104, 528, 0)};
-constinit const Table<5> oilPressureTable2{row(196, 528, 0), row(178, 473, 1250), row(160, 443, 2500),
-                                           row(178, 408, 3750), row(196, 373, 5000)};
-constinit const Table<5> cylinderHeadTemperatureTable1{row(414, 373, 4000), row(435, 408, 2000),
-                                                       row(450, 443, 1000), row(440, 473, 50), row(414, 528, 0)};
-constinit const Table<5> cylinderHeadTemperatureTable2{row(506, 528, 0), row(480, 473, 50), row(470, 443, 1000),
-                                                       row(488, 408, 2000), row(506, 373, 4000)};
-constinit const Table<5> oilTemperatureTable1{row(724, 373, 4000), row(745, 418, 1800), row(760, 443, 1000),
-                                              row(750, 463, 500), row(745, 483, 0)};
-constinit const Table<5> oilTemperatureTable2{row(795, 483, 0), row(790, 463, 500), row(780, 443, 1000),
-                                              row(798, 418, 1800), row(816, 373, 4000)};
-constinit const Table<6> carburettorAirTemperatureTable1{row(1030, 373, 4000), row(1060, 397, 1500),
-                                                         row(1078, 441, 800),  row(1074, 484, 90),
-                                                         row(1050, 514, 25),   row(1040, 519, 0)};
-constinit const Table<6> carburettorAirTemperatureTable2{row(1118, 519, 0),   row(1108, 514, 25),
-                                                         row(1084, 484, 90),  row(1078, 441, 800),
-                                                         row(1097, 397, 1500), row(1127, 373, 4000)};
+constinit const Table<3> tachometerTable1 = calibration::tachometer.rows;
+constinit const Table<3> tachometerTable2 = calibration::tachometer.rows;
+constinit const Table<5> manifoldPressureTable1 = calibration::manifoldPressure.rows;
+constinit const Table<5> manifoldPressureTable2 = calibration::manifoldPressure.rows;
+constinit const Table<6> fuelPressureTable1 = calibration::fuelPressure1.rows;
+constinit const Table<6> fuelPressureTable2 = calibration::fuelPressure2.rows;
+constinit const Table<3> outsideAirTemperatureTable = calibration::outsideAirTemperature.rows;
+constinit const Table<5> oilPressureTable1 = calibration::oilPressure1.rows;
+constinit const Table<5> oilPressureTable2 = calibration::oilPressure2.rows;
+constinit const Table<5> cylinderHeadTemperatureTable1 = calibration::cylinderHeadTemperature1.rows;
+constinit const Table<5> cylinderHeadTemperatureTable2 = calibration::cylinderHeadTemperature2.rows;
+constinit const Table<5> oilTemperatureTable1 = calibration::oilTemperature1.rows;
+constinit const Table<5> oilTemperatureTable2 = calibration::oilTemperature2.rows;
+constinit const Table<6> carburettorAirTemperatureTable1 = calibration::carburettorAirTemperature1.rows;
+constinit const Table<6> carburettorAirTemperatureTable2 = calibration::carburettorAirTemperature2.rows;
 
 template <size_t n>
 constexpr NeedleFields calibrated(uint32_t variable, ValueCallback law, int32_t maxDegreesPerUpdate,
@@ -105,105 +76,118 @@ constexpr NeedleFields calibrated(uint32_t variable, ValueCallback law, int32_t 
                         .integers = {integers[0], integers[1]}};
 }
 
-// The content is one chain in drawing order: each element's only child is the next one.
-template <auto& next>
-constinit NextList followedBy[] = {element(next), nullptr};
-
 // Upper-row needles may swing round in one update; the outside air temperature and the
 // vertical-scale needles move at most 6 degrees per update.
 constexpr int32_t swing = 360;
 constexpr int32_t slow = 6;
 
-constexpr int32_t faceFlags = 0x1;
-constexpr int32_t needleFlags = 0x3;
-
 }  // namespace
 
+// The content is one chain in drawing order: each element's only child is the next one.
 // Faces 310 pixels apart across and 293 down, so the rows overlap by 9 pixels.
 constinit StaticImageElement tachometerFace = staticImage(
-    {.imageId = 1000, .x = 0, .y = 0, .imageFlags = faceFlags, .next = followedBy<manifoldPressureFace>});
+    {.imageId = 1000, .x = 0, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<manifoldPressureFace>});
 constinit StaticImageElement manifoldPressureFace = staticImage(
-    {.imageId = 2000, .x = 310, .y = 0, .imageFlags = faceFlags, .next = followedBy<fuelPressureFace>});
+    {.imageId = 2000, .x = 310, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<fuelPressureFace>});
 constinit StaticImageElement fuelPressureFace = staticImage(
-    {.imageId = 3000, .x = 620, .y = 0, .imageFlags = faceFlags, .next = followedBy<outsideAirTemperatureFace>});
+    {.imageId = 3000, .x = 620, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<outsideAirTemperatureFace>});
 constinit StaticImageElement outsideAirTemperatureFace = staticImage(
-    {.imageId = 4000, .x = 930, .y = 0, .imageFlags = faceFlags, .next = followedBy<oilPressureFace>});
-constinit StaticImageElement oilPressureFace = staticImage(
-    {.imageId = 5000, .x = 0, .y = 293, .imageFlags = faceFlags, .next = followedBy<cylinderHeadTemperatureFace>});
+    {.imageId = 4000, .x = 930, .y = 0, .imageFlags = imageFlags::face, .next = followedBy<oilPressureFace>});
+constinit StaticImageElement oilPressureFace =
+    staticImage({.imageId = 5000, .x = 0, .y = 293, .imageFlags = imageFlags::face,
+                 .next = followedBy<cylinderHeadTemperatureFace>});
 constinit StaticImageElement cylinderHeadTemperatureFace = staticImage(
-    {.imageId = 6000, .x = 310, .y = 293, .imageFlags = faceFlags, .next = followedBy<oilTemperatureFace>});
-constinit StaticImageElement oilTemperatureFace = staticImage(
-    {.imageId = 7000, .x = 620, .y = 293, .imageFlags = faceFlags, .next = followedBy<carburettorAirTemperatureFace>});
+    {.imageId = 6000, .x = 310, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<oilTemperatureFace>});
+constinit StaticImageElement oilTemperatureFace =
+    staticImage({.imageId = 7000, .x = 620, .y = 293, .imageFlags = imageFlags::face,
+                 .next = followedBy<carburettorAirTemperatureFace>});
 constinit StaticImageElement carburettorAirTemperatureFace = staticImage(
-    {.imageId = 8000, .x = 930, .y = 293, .imageFlags = faceFlags, .next = followedBy<tachometerNeedle2>});
+    {.imageId = 8000, .x = 930, .y = 293, .imageFlags = imageFlags::face, .next = followedBy<tachometerNeedle2>});
 
-// Engine 2's needle comes first in every pair, so engine 1's is drawn on top.
+// Engine 2's needle comes first in every pair, so engine 1's is drawn on top. Each needle's
+// pivot and rows come from its calibration (calibration.h).
 constinit NeedleElement tachometerNeedle2 =
-    needle({.imageId = 1200, .x = 150, .y = 153, .imageFlags = needleFlags, .next = followedBy<tachometerNeedle1>,
-            .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm2, scaledWrap3500, swing, tachometerTable2));
+    needle({.imageId = 1200, .x = calibration::tachometer.x, .y = calibration::tachometer.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<tachometerNeedle1>, .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine2Rpm, scaledWrap3500, swing, tachometerTable2));
 constinit NeedleElement tachometerNeedle1 =
-    needle({.imageId = 1100, .x = 150, .y = 153, .imageFlags = needleFlags,
-            .next = followedBy<manifoldPressureNeedle2>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm1, scaledWrap3500, swing, tachometerTable1));
+    needle({.imageId = 1100, .x = calibration::tachometer.x, .y = calibration::tachometer.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<manifoldPressureNeedle2>,
+            .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine1Rpm, scaledWrap3500, swing, tachometerTable1));
 constinit NeedleElement manifoldPressureNeedle2 =
-    needle({.imageId = 2200, .x = 460, .y = 153, .imageFlags = needleFlags,
-            .next = followedBy<manifoldPressureNeedle1>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::manifoldPressure2, manifoldPressureValue2, swing, manifoldPressureTable2));
+    needle({.imageId = 2200, .x = calibration::manifoldPressure.x, .y = calibration::manifoldPressure.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<manifoldPressureNeedle1>,
+            .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine2ManifoldPressure, manifoldPressureValue2, swing, manifoldPressureTable2));
 constinit NeedleElement manifoldPressureNeedle1 =
-    needle({.imageId = 2100, .x = 460, .y = 153, .imageFlags = needleFlags, .next = followedBy<fuelPressureNeedle2>,
-            .pivotX = 10, .pivotY = 10},
-           calibrated(token::manifoldPressure1, manifoldPressureValue1, swing, manifoldPressureTable1));
+    needle({.imageId = 2100, .x = calibration::manifoldPressure.x, .y = calibration::manifoldPressure.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<fuelPressureNeedle2>, .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine1ManifoldPressure, manifoldPressureValue1, swing, manifoldPressureTable1));
 constinit NeedleElement fuelPressureNeedle2 =
-    needle({.imageId = 3200, .x = 770, .y = 153, .imageFlags = needleFlags, .next = followedBy<fuelPressureNeedle1>,
-            .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm2, scaledWrap10000, swing, fuelPressureTable2));
+    needle({.imageId = 3200, .x = calibration::fuelPressure2.x, .y = calibration::fuelPressure2.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<fuelPressureNeedle1>, .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine2Rpm, scaledWrap10000, swing, fuelPressureTable2));
 constinit NeedleElement fuelPressureNeedle1 =
-    needle({.imageId = 3100, .x = 770, .y = 153, .imageFlags = needleFlags,
-            .next = followedBy<outsideAirTemperatureNeedle>, .pivotX = 10, .pivotY = 10},
-           calibrated(token::rpm1, scaledWrap10000, swing, fuelPressureTable1));
+    needle({.imageId = 3100, .x = calibration::fuelPressure1.x, .y = calibration::fuelPressure1.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<outsideAirTemperatureNeedle>,
+            .pivotX = 10, .pivotY = 10},
+           calibrated(sim::token::engine1Rpm, scaledWrap10000, swing, fuelPressureTable1));
 // The only needle that sets the two integers of its record: 60 and 6, read by the host.
 constinit NeedleElement outsideAirTemperatureNeedle =
-    needle({.imageId = 4100, .x = 1077, .y = 185, .imageFlags = needleFlags, .next = followedBy<oilPressureNeedle2>,
-            .pivotX = 6, .pivotY = 6},
-           calibrated(token::outsideAirTemperature, outsideAirTemperatureValue, slow, outsideAirTemperatureTable,
+    needle({.imageId = 4100, .x = calibration::outsideAirTemperature.x, .y = calibration::outsideAirTemperature.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<oilPressureNeedle2>, .pivotX = 6, .pivotY = 6},
+           calibrated(sim::token::outsideAirTemperature, outsideAirTemperatureValue, slow, outsideAirTemperatureTable,
                       {60, 6}));
 // Vertical scales: the right needle (engine 2) pivots at (0, 0) of its picture, the left one
 // (engine 1) at (0, 10).
 constinit NeedleElement oilPressureNeedle2 =
-    needle({.imageId = 5200, .x = 235, .y = 451, .imageFlags = needleFlags, .next = followedBy<oilPressureNeedle1>},
-           calibrated(token::oilPressure2, scaledWrap5000, slow, oilPressureTable2));
+    needle({.imageId = 5200, .x = calibration::oilPressure2.x, .y = calibration::oilPressure2.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<oilPressureNeedle1>},
+           calibrated(sim::token::engine2OilPressure, scaledWrap5000, slow, oilPressureTable2));
 constinit NeedleElement oilPressureNeedle1 =
-    needle({.imageId = 5100, .x = 65, .y = 443, .imageFlags = needleFlags,
-            .next = followedBy<cylinderHeadTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::oilPressure1, scaledWrap5000, slow, oilPressureTable1));
+    needle({.imageId = 5100, .x = calibration::oilPressure1.x, .y = calibration::oilPressure1.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<cylinderHeadTemperatureNeedle2>,
+            .pivotX = 0, .pivotY = 10},
+           calibrated(sim::token::engine1OilPressure, scaledWrap5000, slow, oilPressureTable1));
 constinit NeedleElement cylinderHeadTemperatureNeedle2 =
-    needle({.imageId = 6200, .x = 545, .y = 451, .imageFlags = needleFlags,
+    needle({.imageId = 6200, .x = calibration::cylinderHeadTemperature2.x,
+            .y = calibration::cylinderHeadTemperature2.y, .imageFlags = imageFlags::overlay,
             .next = followedBy<cylinderHeadTemperatureNeedle1>},
-           calibrated(token::cylinderHeadTemperature2, scaledWrap10000, slow, cylinderHeadTemperatureTable2));
+           calibrated(sim::token::engine2CylinderHeadTemperature, scaledWrap10000, slow,
+                      cylinderHeadTemperatureTable2));
 constinit NeedleElement cylinderHeadTemperatureNeedle1 =
-    needle({.imageId = 6100, .x = 375, .y = 443, .imageFlags = needleFlags,
+    needle({.imageId = 6100, .x = calibration::cylinderHeadTemperature1.x,
+            .y = calibration::cylinderHeadTemperature1.y, .imageFlags = imageFlags::overlay,
             .next = followedBy<oilTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::cylinderHeadTemperature1, scaledWrap10000, slow, cylinderHeadTemperatureTable1));
+           calibrated(sim::token::engine1CylinderHeadTemperature, scaledWrap10000, slow,
+                      cylinderHeadTemperatureTable1));
 constinit NeedleElement oilTemperatureNeedle2 =
-    needle({.imageId = 7200, .x = 855, .y = 451, .imageFlags = needleFlags, .next = followedBy<oilTemperatureNeedle1>},
-           calibrated(token::oilTemperature2, scaledWrap4000, slow, oilTemperatureTable2));
+    needle({.imageId = 7200, .x = calibration::oilTemperature2.x, .y = calibration::oilTemperature2.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<oilTemperatureNeedle1>},
+           calibrated(sim::token::engine2OilTemperature, scaledWrap4000, slow, oilTemperatureTable2));
 constinit NeedleElement oilTemperatureNeedle1 =
-    needle({.imageId = 7100, .x = 685, .y = 443, .imageFlags = needleFlags,
-            .next = followedBy<carburettorAirTemperatureNeedle2>, .pivotX = 0, .pivotY = 10},
-           calibrated(token::oilTemperature1, scaledWrap4000, slow, oilTemperatureTable1));
+    needle({.imageId = 7100, .x = calibration::oilTemperature1.x, .y = calibration::oilTemperature1.y,
+            .imageFlags = imageFlags::overlay, .next = followedBy<carburettorAirTemperatureNeedle2>,
+            .pivotX = 0, .pivotY = 10},
+           calibrated(sim::token::engine1OilTemperature, scaledWrap4000, slow, oilTemperatureTable1));
 constinit NeedleElement carburettorAirTemperatureNeedle2 =
-    needle({.imageId = 8200, .x = 1165, .y = 451, .imageFlags = needleFlags,
+    needle({.imageId = 8200, .x = calibration::carburettorAirTemperature2.x,
+            .y = calibration::carburettorAirTemperature2.y, .imageFlags = imageFlags::overlay,
             .next = followedBy<carburettorAirTemperatureNeedle1>},
-           calibrated(token::cylinderHeadTemperature2, scaledWrap4500, slow, carburettorAirTemperatureTable2));
+           calibrated(sim::token::engine2CylinderHeadTemperature, scaledWrap4500, slow,
+                      carburettorAirTemperatureTable2));
 constinit NeedleElement carburettorAirTemperatureNeedle1 =
-    needle({.imageId = 8100, .x = 995, .y = 443, .imageFlags = needleFlags, .pivotX = 0, .pivotY = 10},
-           calibrated(token::cylinderHeadTemperature1, scaledWrap4500, slow, carburettorAirTemperatureTable1));
+    needle({.imageId = 8100, .x = calibration::carburettorAirTemperature1.x,
+            .y = calibration::carburettorAirTemperature1.y, .imageFlags = imageFlags::overlay,
+            .pivotX = 0, .pivotY = 10},
+           calibrated(sim::token::engine1CylinderHeadTemperature, scaledWrap4500, slow,
+                      carburettorAirTemperatureTable1));
 
 constinit EngineSetRoot gaugeRoot = {
     .rootElement = element(tachometerFace),
-    .oilPressureCompanion1 = moduleVar(token::oilPressure1),
-    .oilPressureCompanion2 = moduleVar(token::oilPressure2),
+    .oilPressureCompanion1 = moduleVar(sim::token::engine1OilPressure),
+    .oilPressureCompanion2 = moduleVar(sim::token::engine2OilPressure),
 };
 
 namespace {
@@ -224,9 +208,8 @@ int32_t HOSTCALL updateWithCompanions() {
     return plainUpdate<gauge>();
 }
 
-constexpr GaugeRoutines routines{plainQuery<gauge>,    installWithCompanions, plainInitialize<gauge>,
-                                 updateWithCompanions, plainGenerate<gauge>,  plainDraw<gauge>,
-                                 plainKill<gauge>};
+constexpr GaugeRoutines routines =
+    plainRoutines<gauge>.with({.install = installWithCompanions, .update = updateWithCompanions});
 
 }  // namespace
 

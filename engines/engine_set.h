@@ -8,8 +8,8 @@
 // and refreshed by the gauge itself for the manifold pressure laws.
 struct EngineSetRoot {
     ElementHeader* rootElement;
-    ModuleVar oilPressureCompanion1;  // token 148
-    ModuleVar oilPressureCompanion2;  // token 183
+    ModuleVar oilPressureCompanion1;  // sim::token::engine1OilPressure
+    ModuleVar oilPressureCompanion2;  // sim::token::engine2OilPressure
 };
 
 static_assert(offsetof(EngineSetRoot, oilPressureCompanion1) == sizeof(ElementHeader*),

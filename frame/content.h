@@ -1,10 +1,16 @@
 // Builders for a gauge's content records. A content file writes one row per element and per
-// mouse rectangle with designated fields, in the order of the gauge's own tables; these
-// builders fill the remaining words (host words 0, the gauge header address, mouse flags
-// implied by the cursor) so every record is complete static data fixed at build time.
+// mouse rectangle with designated fields, in the order of the gauge's own tables, in the
+// simulator's own names (frame/simulator.h); these builders fill the remaining words (host
+// words 0, the gauge header address, mouse flags implied by the cursor) so every record is
+// complete static data fixed at build time. Uses the frame and the simulator's vocabulary.
 #pragma once
 
 #include "frame.h"
+#include "simulator.h"
+
+// Content rows write cursors and image flags short: Cursor::hand, imageFlags::overlay.
+using sim::Cursor;
+namespace imageFlags = sim::imageFlags;
 
 using NextList = ElementHeader* const;
 
@@ -14,6 +20,12 @@ template <typename E>
 constexpr ElementHeader* element(E& e) {
     return &e.header;
 }
+
+// The next list of an element whose only child is `next`, for the links of a chain; an
+// element with several children writes its list out. One list per successor, local to the
+// content file that names it.
+template <auto& next>
+static constinit NextList followedBy[] = {element(next), nullptr};
 
 struct Placement {
     int32_t imageId = -1;
@@ -177,23 +189,39 @@ constexpr MovingImageElement movingImage(const Placement& p, const MovingImageFi
     };
 }
 
-// Cursors 1 and 2 (the adjusters' left and right halves) carry one flag word, the hand and
-// the push/pull cursors another.
-constexpr uint32_t mouseFlagsFor(int32_t cursor) { return cursor <= 2 ? 0x20200000u : 0x20000000u; }
-
 struct Box {
     int32_t x, y, width, height;
 };
 
-constexpr MouseRect parentRect() { return MouseRect{ParentRect, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, 0}; }
-constexpr MouseRect endRect() { return MouseRect{EndRect, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, 0}; }
+namespace content_detail {
+constexpr MouseRect mouseRect(MouseRectType type, Box b, Cursor cursor, uint32_t mouseFlags, uint32_t keyEvent,
+                              MouseFunction f) {
+    return MouseRect{
+        .rectType = type,
+        .x = b.x,
+        .y = b.y,
+        .width = b.width,
+        .height = b.height,
+        .cursor = int32_t(cursor),
+        .helpId = 0,
+        .mouseFlags = mouseFlags,
+        .keyEvent = keyEvent,
+        .mouseFunction = f,
+        .reserved = 0,
+    };
+}
+}  // namespace content_detail
 
-// A child rectangle whose click runs a mouse function of the module.
-constexpr MouseRect childRect(Box b, int32_t cursor, MouseFunction f) {
-    return MouseRect{ChildRect, b.x, b.y, b.width, b.height, cursor, 0, mouseFlagsFor(cursor), 0, f, 0};
+constexpr MouseRect parentRect() { return content_detail::mouseRect(ParentRect, {}, Cursor::none, 0, 0, nullptr); }
+constexpr MouseRect endRect() { return content_detail::mouseRect(EndRect, {}, Cursor::none, 0, 0, nullptr); }
+
+// A child rectangle whose click runs a mouse function of the module. The mouse flags follow
+// from the cursor.
+constexpr MouseRect childRect(Box b, Cursor cursor, MouseFunction f) {
+    return content_detail::mouseRect(ChildRect, b, cursor, sim::mouseFlagsFor(cursor), 0, f);
 }
 
 // A child rectangle whose click makes the panel system send a key event itself.
-constexpr MouseRect keyRect(Box b, int32_t cursor, uint32_t keyEvent) {
-    return MouseRect{ChildRect, b.x, b.y, b.width, b.height, cursor, 0, mouseFlagsFor(cursor), keyEvent, nullptr, 0};
+constexpr MouseRect keyRect(Box b, Cursor cursor, uint32_t keyEvent) {
+    return content_detail::mouseRect(ChildRect, b, cursor, sim::mouseFlagsFor(cursor), keyEvent, nullptr);
 }

@@ -85,20 +85,42 @@ int32_t HOSTCALL plainKill() {
     return frame::services()->killElements(frame::root(g));
 }
 
-// A GaugeHeader whose routines all forward plainly; gauges with hooks replace some of them.
+// The seven routines of a GaugeHeader. `plainRoutines<g>` forwards them all plainly; a gauge
+// with hooks names only the ones it replaces:
+//     constexpr GaugeRoutines routines = plainRoutines<gauge>.with({.initialize = cowlFlapsInitialize});
 struct GaugeRoutines {
-    QueryRoutine query;
-    InstallRoutine install;
-    PlainRoutine initialize;
-    PlainRoutine update;
-    GenerateRoutine generate;
-    PlainRoutine draw;
-    PlainRoutine kill;
+    QueryRoutine query = nullptr;
+    InstallRoutine install = nullptr;
+    PlainRoutine initialize = nullptr;
+    PlainRoutine update = nullptr;
+    GenerateRoutine generate = nullptr;
+    PlainRoutine draw = nullptr;
+    PlainRoutine kill = nullptr;
+
+    // These routines with every one that `changes` sets put in its place.
+    constexpr GaugeRoutines with(const GaugeRoutines& changes) const {
+        return GaugeRoutines{
+            .query = changes.query ? changes.query : query,
+            .install = changes.install ? changes.install : install,
+            .initialize = changes.initialize ? changes.initialize : initialize,
+            .update = changes.update ? changes.update : update,
+            .generate = changes.generate ? changes.generate : generate,
+            .draw = changes.draw ? changes.draw : draw,
+            .kill = changes.kill ? changes.kill : kill,
+        };
+    }
 };
 
 template <const GaugeBinding& g>
-constexpr GaugeRoutines plainRoutines{plainQuery<g>, plainInstall<g>, plainInitialize<g>, plainUpdate<g>,
-                                      plainGenerate<g>, plainDraw<g>, plainKill<g>};
+constexpr GaugeRoutines plainRoutines{
+    .query = plainQuery<g>,
+    .install = plainInstall<g>,
+    .initialize = plainInitialize<g>,
+    .update = plainUpdate<g>,
+    .generate = plainGenerate<g>,
+    .draw = plainDraw<g>,
+    .kill = plainKill<g>,
+};
 
 constexpr GaugeHeader makeGaugeHeader(const char* name, ElementHeader* const* elementList, const GaugeRoutines& r,
                                       uint32_t defaultSize) {

@@ -38,10 +38,10 @@ inline constexpr uint32_t autopilotLocalizer = 112;
 inline constexpr uint32_t autopilotVerticalSpeedReadout = 120;
 inline constexpr uint32_t engine1MagnetoSync = 131;
 inline constexpr uint32_t engine1Magneto = 132;
-inline constexpr uint32_t engine1Rpm = 136;
+inline constexpr uint32_t engine1Rpm = 136;  // also the fuel pressure needle
 inline constexpr uint32_t engine1CylinderHeadTemperature = 144;  // also the carburettor air needle
 inline constexpr uint32_t engine1OilTemperature = 147;
-inline constexpr uint32_t engine1OilPressure = 148;
+inline constexpr uint32_t engine1OilPressure = 148;  // also the manifold pressure needle's companion
 inline constexpr uint32_t engine1ManifoldPressure = 152;
 inline constexpr uint32_t engine2MagnetoSync = 166;
 inline constexpr uint32_t engine2Magneto = 167;
@@ -73,8 +73,9 @@ struct ScalePoint {
 // A simulator variable as the host offers it. The delivered value for a reading is linear
 // between the points of `scale` (and beyond its ends along the nearest segment). The engine
 // instruments read nonlinear scales: their variables come in the simulator's own units, and
-// the points are those where the instrument's face prints a reading, so a value set in rpm or
-// degrees puts the needle on that graduation.
+// the points are those where the instrument's face prints a reading (the reading laws of
+// engines/calibration.h, kept in step by a test), so a value set in rpm or degrees puts the
+// needle on that graduation.
 struct Variable {
     uint32_t token;
     const char* name;
@@ -349,8 +350,8 @@ constexpr uint32_t mouseFlagsFor(Cursor c) {
 }
 
 // Image flag bits of an element header: its image is drawn, black in it is transparent, it is
-// lit at night. Faces carry drawn; needles, switches and levers drawn and transparent;
-// readouts transparent and lit; lamps all three.
+// lit at night. Faces carry drawn; needles, switches, levers and the altimeter's setting
+// windows drawn and transparent; readouts transparent and lit; lamps and lit buttons all three.
 namespace imageFlags {
 inline constexpr int32_t drawn = 0x1;
 inline constexpr int32_t transparent = 0x2;

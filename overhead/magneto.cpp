@@ -8,12 +8,12 @@
 #include "sound/player.h"
 
 constinit void* magnetoMappingHandle = nullptr;
-constinit MagnetoBlock* magnetoBlockView = nullptr;
+constinit sim::MagnetoBlock* magnetoBlockView = nullptr;
 
-constinit ModuleVar engine1MagnetoVar = moduleVar(132);
-constinit ModuleVar engine2MagnetoVar = moduleVar(167);
-constinit ModuleVar engine1SyncCondition = moduleVar(131);
-constinit ModuleVar engine2SyncCondition = moduleVar(166);
+constinit ModuleVar engine1MagnetoVar = moduleVar(sim::token::engine1Magneto);
+constinit ModuleVar engine2MagnetoVar = moduleVar(sim::token::engine2Magneto);
+constinit ModuleVar engine1SyncCondition = moduleVar(sim::token::engine1MagnetoSync);
+constinit ModuleVar engine2SyncCondition = moduleVar(sim::token::engine2MagnetoSync);
 
 namespace {
 
@@ -26,13 +26,13 @@ bool validMagneto(int32_t v) { return v >= 0 && v <= 3; }
 }  // namespace
 
 void openMagnetoBlock() {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(MagnetoBlock),
-                                        magnetoObjectName);
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(sim::MagnetoBlock),
+                                        sim::magnetoBlockName);
     magnetoMappingHandle = mapping;
     DWORD error = GetLastError();
     if (error == 0 || error == ERROR_ALREADY_EXISTS)
-        magnetoBlockView =
-            static_cast<MagnetoBlock*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(MagnetoBlock)));
+        magnetoBlockView = static_cast<sim::MagnetoBlock*>(
+            MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(sim::MagnetoBlock)));
 }
 
 void bindMagnetoVariables() {

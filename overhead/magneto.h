@@ -1,30 +1,20 @@
-// The magneto cluster both overheads share: the MagnetoBlock in the named shared-memory object,
-// its opening at install, its synchronisation with the simulator at every update and its
-// release at kill, the selector and ignition cut lever functions and the laws of their icons,
-// and the overhead lifecycle routines built around them. Uses the frame, the platform seam
-// (in magneto.cpp) and the sound player.
+// The magneto cluster both overheads share: the magneto block (frame/simulator.h) in its named
+// shared-memory object, its opening at install, its synchronisation with the simulator at
+// every update and its release at kill, the selector and ignition cut lever functions and the
+// laws of their icons, and the overhead lifecycle routines built around them. Uses the frame,
+// the platform seam (in magneto.cpp) and the sound player.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/simulator.h"
 #include "platform/fpu.h"
-
-// The 12 bytes both overheads map: the simulator's magneto coding of each engine and whether
-// the ignition is cut (1) or normal (0).
-struct MagnetoBlock {
-    int32_t engine1Magneto;
-    int32_t engine2Magneto;
-    int32_t ignitionCut;
-};
-static_assert(sizeof(MagnetoBlock) == 12);
-
-inline constexpr const char magnetoObjectName[] = "P9VMagnetoSharedMemoryObject";
 
 // This module's hold on the block. The handle is kept but never closed, so the object and its
 // contents outlive the gauge; the view is null while the block is absent in this module.
 extern void* magnetoMappingHandle;
-extern MagnetoBlock* magnetoBlockView;
+extern sim::MagnetoBlock* magnetoBlockView;
 
 // Simulator variables bound at install, outside any element: each engine's magneto value
 // (integer form) and the condition (exactly 1.0) under which the block follows it.
@@ -33,17 +23,19 @@ extern ModuleVar engine1MagnetoVar, engine2MagnetoVar, engine1SyncCondition, eng
 // One engine's share of the cluster: its block field, the first of its four set-magneto key
 // events (value v is sent as eventBase + v) and its two bindings.
 struct MagnetoEngine {
-    int32_t MagnetoBlock::*field;
+    int32_t sim::MagnetoBlock::*field;
     uint32_t eventBase;
     ModuleVar& syncCondition;
     ModuleVar& simMagneto;
 };
 
-constexpr MagnetoEngine magnetoEngine1{&MagnetoBlock::engine1Magneto, 65927, engine1SyncCondition, engine1MagnetoVar};
-constexpr MagnetoEngine magnetoEngine2{&MagnetoBlock::engine2Magneto, 65933, engine2SyncCondition, engine2MagnetoVar};
+constexpr MagnetoEngine magnetoEngine1{&sim::MagnetoBlock::engine1Magneto, sim::key::engine1MagnetoSet0,
+                                       engine1SyncCondition, engine1MagnetoVar};
+constexpr MagnetoEngine magnetoEngine2{&sim::MagnetoBlock::engine2Magneto, sim::key::engine2MagnetoSet0,
+                                       engine2SyncCondition, engine2MagnetoVar};
 
 // Key events the lever sends when it cuts the ignition, engine 1 then engine 2.
-constexpr uint32_t ignitionCutEvents[2] = {65932, 65938};
+constexpr uint32_t ignitionCutEvents[2] = {sim::key::engine1IgnitionCut, sim::key::engine2IgnitionCut};
 
 // A selector on one gauge: its engine and the module's magneto click.
 struct MagnetoSelector {
@@ -131,5 +123,5 @@ int32_t HOSTCALL overheadKill() {
 }
 
 template <const GaugeBinding& g>
-constexpr GaugeRoutines overheadRoutines{plainQuery<g>,  overheadInstall<g>, plainInitialize<g>, overheadUpdate<g>,
-                                         plainGenerate<g>, plainDraw<g>,       overheadKill<g>};
+constexpr GaugeRoutines overheadRoutines =
+    plainRoutines<g>.with({.install = overheadInstall<g>, .update = overheadUpdate<g>, .kill = overheadKill<g>});

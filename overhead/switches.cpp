@@ -48,7 +48,7 @@ void flipToggle(const Toggle& t) {
     double& value = t.icon.variable.value;
     value = value + 1.0;
     if (value == 2.0) value = 0.0;
-    if (t.thenPanelCommand) frame::services()->panelCommand(togglePanelCommand);
+    if (t.thenPanelCommand) frame::services()->panelCommand(sim::toggleCommand);
 }
 
 void setEventSwitch(const EventSwitch& s, int32_t target) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/simulator.h"
 #include "platform/fpu.h"
 
 // Written by the HDG and ALT lamp laws at every evaluation, read by the APP, NAV and LOC lamp
@@ -45,14 +46,13 @@ struct StarterSelector {
     StarterInterlock interlocks[2];  // for positions 1 and 2
 };
 
-// A two-state switch kept only in its icon value. One toggle also sends the panel command.
+// A two-state switch kept only in its icon value. One toggle also sends the panel command
+// (sim::toggleCommand).
 struct Toggle {
     IconElement& icon;
     int32_t sound;
     bool thenPanelCommand = false;
 };
-
-constexpr uint32_t togglePanelCommand = 32;
 
 // A two-position switch that sends its on or off event on every click. A ganged pair is one
 // switch with two icons.

@@ -5,17 +5,12 @@
 
 #include "sound/wave.h"
 
-constinit int32_t soundStatus = 0;
+constinit int32_t soundStatus = soundStatusCode::started;
 
 namespace {
 // Cleared by the first call before the device is made, so creation is tried once per load.
 constinit int32_t firstCall = 1;
 constinit IDirectSound* device = nullptr;
-
-constexpr int32_t cooperativeLevelRefused = -1;
-constexpr int32_t playFailed = -3;
-constexpr int32_t noDevice = -4;
-constexpr int32_t noBuffer = -5;
 
 int32_t finish(int32_t status) {
     soundStatus = status;
@@ -46,11 +41,11 @@ int32_t playSound(int32_t id) {
         HRESULT level = device->SetCooperativeLevel(GetForegroundWindow(), DSSCL_NORMAL);
         if (level != DS_OK) {
             // The device stays: later calls play through it.
-            soundStatus = cooperativeLevelRefused;
+            soundStatus = soundStatusCode::cooperativeLevelRefused;
             return level;
         }
     } else if (!device) {
-        return finish(noDevice);
+        return finish(soundStatusCode::noDevice);
     }
 
     IDirectSoundBuffer* buffer = cachedBuffer(id);
@@ -58,9 +53,9 @@ int32_t playSound(int32_t id) {
         // A new id with every entry taken is refused before a buffer is made: such a buffer
         // could be neither kept nor released while it plays, so every click would leak one.
         // The modules carry no more sounds than their capacity, so this does not happen.
-        if (soundCache.count >= soundCache.capacity) return finish(noBuffer);
+        if (soundCache.count >= soundCache.capacity) return finish(soundStatusCode::noBuffer);
         buffer = createWaveBuffer(device, uint16_t(id & 0xFFFF));
-        if (!buffer) return finish(noBuffer);
+        if (!buffer) return finish(soundStatusCode::noBuffer);
         soundCache.ids[soundCache.count] = id;
         soundCache.buffers[soundCache.count] = buffer;
         ++soundCache.count;
@@ -74,7 +69,7 @@ int32_t playSound(int32_t id) {
             // A refill that fails leaves nothing playing, so it ends like any other failed
             // play, with the buffer-lost result, instead of reporting a sound as started.
             if (!refillWaveBuffer(buffer, uint16_t(id & 0xFFFF))) {
-                soundStatus = playFailed;
+                soundStatus = soundStatusCode::playFailed;
                 return played;
             }
             restored = rewindAndPlay(buffer);
@@ -82,8 +77,8 @@ int32_t playSound(int32_t id) {
         return finish(restored);
     }
     if (played != DS_OK) {
-        soundStatus = playFailed;
+        soundStatus = soundStatusCode::playFailed;
         return played;
     }
-    return 0;
+    return soundStatusCode::started;
 }

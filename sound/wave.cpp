@@ -80,21 +80,21 @@ bool findWaveResource(HMODULE module, uint16_t id, const WAVEFORMATEX** format, 
                       uint32_t* length) {
     HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "WAVE");
     if (!resource) {
-        soundStatus = 4;
+        soundStatus = soundStatusCode::waveNotFound;
         return false;
     }
     HGLOBAL loaded = LoadResource(module, resource);
     if (!loaded) {
-        soundStatus = 3;
+        soundStatus = soundStatusCode::waveNotLoaded;
         return false;
     }
     const void* image = LockResource(loaded);
     if (!image) {
-        soundStatus = 1;
+        soundStatus = soundStatusCode::waveNotLocked;
         return false;
     }
     if (!parseWaveImage(image, SizeofResource(module, resource), format, samples, length)) {
-        soundStatus = 2;
+        soundStatus = soundStatusCode::waveNotUsable;
         return false;
     }
     return true;
@@ -123,7 +123,7 @@ IDirectSoundBuffer* createWaveBuffer(IDirectSound* device, uint16_t id) {
     const void* samples;
     uint32_t length;
     if (!findWaveResource(thisModule(), id, &format, &samples, &length)) {
-        addToStatus(10);
+        addToStatus(soundStatusCode::readerFailedStep);
         return nullptr;
     }
     DSBUFFERDESC1 description{};
@@ -135,12 +135,12 @@ IDirectSoundBuffer* createWaveBuffer(IDirectSound* device, uint16_t id) {
     IDirectSoundBuffer* buffer = nullptr;
     if (device->CreateSoundBuffer(reinterpret_cast<LPCDSBUFFERDESC>(&description), &buffer, nullptr) < 0 ||
         !buffer) {
-        addToStatus(20);
+        addToStatus(soundStatusCode::bufferRefusedStep);
         return nullptr;
     }
     if (!copyWaveToBuffer(buffer, samples, length)) {
         buffer->Release();
-        addToStatus(30);
+        addToStatus(soundStatusCode::samplesNotCopiedStep);
         return nullptr;
     }
     return buffer;

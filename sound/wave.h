@@ -17,9 +17,25 @@
 bool parseWaveImage(const void* image, uint32_t imageSize, const WAVEFORMATEX** format, const void** samples,
                     uint32_t* length);
 
+// The reader's and the buffer maker's codes in soundStatus (sound/player.h has the player's).
+namespace soundStatusCode {
+// Why findWaveResource failed.
+inline constexpr int32_t waveNotLocked = 1;
+inline constexpr int32_t waveNotUsable = 2;
+inline constexpr int32_t waveNotLoaded = 3;
+inline constexpr int32_t waveNotFound = 4;
+// What createWaveBuffer adds to the status when a step fails: the reader's code, or whatever
+// soundStatus held before (a buffer refused, samples not copied). The sums tell the steps
+// apart.
+inline constexpr int32_t readerFailedStep = 10;
+inline constexpr int32_t bufferRefusedStep = 20;
+inline constexpr int32_t samplesNotCopiedStep = 30;
+}  // namespace soundStatusCode
+
 // Finds, loads and locks the "WAVE" resource `id` of `module` and parses it. On failure sets
-// soundStatus to 4 (no such resource), 3 (cannot be loaded), 1 (cannot be locked) or
-// 2 (not a usable WAVE image) and returns false; success leaves soundStatus alone.
+// soundStatus to waveNotFound (4, no such resource), waveNotLoaded (3, cannot be loaded),
+// waveNotLocked (1, cannot be locked) or waveNotUsable (2, not a usable WAVE image) and
+// returns false; success leaves soundStatus alone.
 bool findWaveResource(HMODULE module, uint16_t id, const WAVEFORMATEX** format, const void** samples,
                       uint32_t* length);
 
@@ -28,8 +44,8 @@ bool findWaveResource(HMODULE module, uint16_t id, const WAVEFORMATEX** format, 
 bool copyWaveToBuffer(IDirectSoundBuffer* buffer, const void* samples, uint32_t length);
 
 // A new static buffer holding sound `id` of this module, or null. On failure soundStatus is
-// the reader's code + 10, or its previous value + 20 (buffer refused) or + 30 (samples not
-// copied; the new buffer is released).
+// the reader's code + readerFailedStep (10), or its previous value + bufferRefusedStep (20)
+// or + samplesNotCopiedStep (30; the new buffer is released).
 IDirectSoundBuffer* createWaveBuffer(IDirectSound* device, uint16_t id);
 
 // Restores a buffer whose memory was lost and writes sound `id`'s samples into it again.

@@ -1,24 +1,20 @@
 // Draws the engine instrument block's bitmaps: eight dial faces (1000 to 8000, 302 x 302) and
-// fifteen needles, all 256-colour images.
+// fifteen needles, all 256-colour images. Uses the engine set's calibration
+// (engines/calibration.h), the panel host's needle sweep (host/needles.cpp) and cairo.
 //
-// Every graduation is placed from the needle's calibration table, the way the panel host
-// points the needle: each table row (x, y) -> value is a point on the gauge background and the
-// needle, pivoting at its gauge position P, points at atan2(y - P.y, x - P.x) for that value
-// (degrees, clockwise on screen). Rows are taken by ascending value; the needle turns from row
-// to row in one direction, that of the shorter arc between the two lowest rows, so a later step
-// may exceed half a turn; between rows the angle is linear in the value, and outside the table
-// it stays at the end rows.
-//
-// Each instrument then has a reading law: the printed reading for a needle value, linear
-// between a few anchor values (docs/instruments.md lists them). A graduation for the reading r
+// Every graduation is placed where the panel host points the needle: a needle record is made
+// from the needle's calibration, as the gauge makes it, and the host's own sweep gives the
+// angle for a needle value. Each instrument has a reading law, the printed reading for a
+// needle value (calibration.h; docs/instruments.md lists them); a graduation for the reading r
 // sits at the angle of the needle value whose reading is r.
-#include "artlib.h"
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "artlib.h"
+#include "engines/calibration.h"
+#include "host/panel.h"
 
 namespace {
 
@@ -26,130 +22,18 @@ constexpr double pi = 3.14159265358979323846;
 
 double radians(double degrees) { return degrees * pi / 180.0; }
 
-// ---------------------------------------------------------------------------------------------
-// Needle calibration tables and the host's pointing rule.
+// A needle record as far as the host's sweep reads it: the needle's position and its table.
+template <size_t n>
+NeedleElement needleOn(const calibration::NeedleTable<n>& table) {
+    NeedleElement needle{};
+    needle.header.x = table.x;
+    needle.header.y = table.y;
+    needle.nonlinearityTable = table.rows.data();
+    needle.tableSize = uint32_t(n);
+    return needle;
+}
 
-struct Row {
-    int x, y;
-    double value;
-};
-
-// A needle's gauge position and calibration table, as the gauge carries them.
-struct NeedleTable {
-    int posX, posY;
-    std::vector<Row> rows;
-};
-
-// Angle (degrees, clockwise on screen, not reduced) at which the host points a needle for a
-// needle value.
-class Sweep {
-public:
-    explicit Sweep(const NeedleTable& t) {
-        std::vector<Row> rows = t.rows;
-        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.value < b.value; });
-        std::vector<double> raw;
-        for (const Row& r : rows) {
-            values_.push_back(r.value);
-            raw.push_back(std::atan2(double(r.y - t.posY), double(r.x - t.posX)) * 180.0 / pi);
-        }
-        double first = std::fmod(raw[1] - raw[0] + 540.0, 360.0) - 180.0;
-        const bool clockwise = first >= 0;
-        angles_.push_back(raw[0]);
-        for (size_t i = 1; i < raw.size(); ++i) {
-            double step = clockwise ? std::fmod(raw[i] - raw[i - 1] + 720.0, 360.0)
-                                     : -std::fmod(raw[i - 1] - raw[i] + 720.0, 360.0);
-            angles_.push_back(angles_.back() + step);
-        }
-    }
-
-    double angle(double value) const {
-        if (value <= values_.front()) return angles_.front();
-        if (value >= values_.back()) return angles_.back();
-        size_t i = 1;
-        while (value > values_[i]) ++i;
-        double t = (value - values_[i - 1]) / (values_[i] - values_[i - 1]);
-        return angles_[i - 1] + t * (angles_[i] - angles_[i - 1]);
-    }
-
-private:
-    std::vector<double> values_;
-    std::vector<double> angles_;
-};
-
-// Reading law: (needle value, printed reading) anchors, both ascending; linear between them.
-struct ReadingLaw {
-    std::vector<std::pair<double, double>> anchors;
-
-    double valueFor(double reading) const {
-        if (reading <= anchors.front().second) return anchors.front().first;
-        if (reading >= anchors.back().second) return anchors.back().first;
-        size_t i = 1;
-        while (reading > anchors[i].second) ++i;
-        auto [v0, r0] = anchors[i - 1];
-        auto [v1, r1] = anchors[i];
-        return v0 + (reading - r0) * (v1 - v0) / (r1 - r0);
-    }
-};
-
-// The calibration tables, rows as the gauge stores them.
-const NeedleTable tachometerTable{150, 153, {{125, 258, 0}, {40, 159, 1200}, {176, 258, 3500}}};
-const NeedleTable manifoldTable{
-    460, 153, {{358, 190, 500}, {460, 38, 2250}, {558, 88, 3150}, {560, 212, 4200}, {498, 260, 5000}}};
-const NeedleTable fuelTable1{770, 153,
-                             {{675, 215, 0},
-                              {850, 63, 750},
-                              {877, 100, 1100},
-                              {890, 160, 1600},
-                              {877, 195, 2500},
-                              {875, 205, 10000}}};
-const NeedleTable fuelTable2{770, 153,
-                             {{675, 215, 0},
-                              {850, 62, 750},
-                              {877, 100, 1100},
-                              {890, 160, 1600},
-                              {877, 195, 2500},
-                              {875, 205, 10000}}};
-const NeedleTable airTemperatureTable{1077, 185, {{988, 94, -50}, {1077, 67, 0}, {1165, 94, 50}}};
-const NeedleTable oilPressureLeft{
-    65, 443, {{104, 373, 5000}, {120, 408, 3750}, {140, 443, 2500}, {120, 473, 1250}, {104, 528, 0}}};
-const NeedleTable oilPressureRight{
-    235, 451, {{196, 528, 0}, {178, 473, 1250}, {160, 443, 2500}, {178, 408, 3750}, {196, 373, 5000}}};
-const NeedleTable headTemperatureLeft{
-    375, 443, {{414, 373, 4000}, {435, 408, 2000}, {450, 443, 1000}, {440, 473, 50}, {414, 528, 0}}};
-const NeedleTable headTemperatureRight{
-    545, 451, {{506, 528, 0}, {480, 473, 50}, {470, 443, 1000}, {488, 408, 2000}, {506, 373, 4000}}};
-const NeedleTable oilTemperatureLeft{
-    685, 443, {{724, 373, 4000}, {745, 418, 1800}, {760, 443, 1000}, {750, 463, 500}, {745, 483, 0}}};
-const NeedleTable oilTemperatureRight{
-    855, 451, {{795, 483, 0}, {790, 463, 500}, {780, 443, 1000}, {798, 418, 1800}, {816, 373, 4000}}};
-const NeedleTable carburettorLeft{995,
-                                  443,
-                                  {{1030, 373, 4000},
-                                   {1060, 397, 1500},
-                                   {1078, 441, 800},
-                                   {1074, 484, 90},
-                                   {1050, 514, 25},
-                                   {1040, 519, 0}}};
-const NeedleTable carburettorRight{1165,
-                                   451,
-                                   {{1118, 519, 0},
-                                    {1108, 514, 25},
-                                    {1084, 484, 90},
-                                    {1078, 441, 800},
-                                    {1097, 397, 1500},
-                                    {1127, 373, 4000}}};
-
-// Reading laws. Linear ones are written with two anchors; the others give every table row a
-// round reading chosen so that the printed scale is close to evenly divided.
-const ReadingLaw rpmLaw{{{0, 0}, {1200, 1000}, {3500, 4500}}};           // revolutions per minute
-const ReadingLaw manifoldLaw{{{500, 10}, {5000, 10 + 4500 / 87.5}}};     // inches of mercury
-const ReadingLaw fuelPressureLaw{
-    {{0, 0}, {750, 17}, {1100, 19.5}, {1600, 22.5}, {2500, 24.5}, {10000, 25}}};  // psi
-const ReadingLaw airTemperatureLaw{{{-50, -50}, {50, 50}}};                         // degrees C
-const ReadingLaw oilPressureLaw{{{0, 0}, {5000, 150}}};                             // psi
-const ReadingLaw headTemperatureLaw{{{0, 0}, {50, 100}, {1000, 160}, {2000, 230}, {4000, 300}}};
-const ReadingLaw oilTemperatureLaw{{{0, -50}, {500, -15}, {1000, 25}, {1800, 75}, {4000, 150}}};
-const ReadingLaw carburettorLaw{{{0, -50}, {25, -40}, {90, 5}, {800, 50}, {1500, 105}, {4000, 150}}};
+using calibration::ReadingLaw;
 
 // ---------------------------------------------------------------------------------------------
 // Drawing helpers.
@@ -201,17 +85,19 @@ std::string number(double v) {
     return buffer;
 }
 
-// One instrument scale: a needle's sweep, its reading law and the point it pivots about on the
-// face.
+// One instrument scale: a needle, its reading law and the point it pivots about on the face.
 struct Scale {
-    Sweep sweep;
+    NeedleElement needle;
     const ReadingLaw& law;
     Point pivot;
 
-    Scale(const NeedleTable& table, const ReadingLaw& l, int faceX, int faceY)
-        : sweep(table), law(l), pivot{table.posX - faceX + 0.5, table.posY - faceY + 0.5} {}
+    Scale(const NeedleElement& n, const ReadingLaw& l, int faceX, int faceY)
+        : needle(n), law(l), pivot{n.header.x - faceX + 0.5, n.header.y - faceY + 0.5} {}
 
-    double angleOf(double reading) const { return sweep.angle(law.valueFor(reading)); }
+    // Screen angle (degrees, clockwise) of the needle at the value whose reading is `reading`.
+    double angleOf(double reading) const {
+        return host::needles::screenAngle(needle, host::needles::sweepFor(needle, law.valueFor(reading)));
+    }
 };
 
 // Graduation layout: marks every `minor` from `from` to `to`, longer ones at multiples of
@@ -338,7 +224,7 @@ void drawTachometer(const std::string& dir) {
     art::Canvas canvas = art::makeCanvas(faceSize, faceSize);
     cairo_t* cr = canvas.cr;
     drawBody(cr, upperCentre);
-    Scale s(tachometerTable, rpmLaw, 0, 0);
+    Scale s(needleOn(calibration::tachometer), calibration::rpmLaw, 0, 0);
     drawBand(cr, s, 1400, 2350, 124, 129, green);
     drawGraduations(cr, s, {0, 4500, 100, 500, 500, dialMinor, dialMedium, dialMajor, dialOuter});
     drawRedLine(cr, s, 2700, 100, 129);
@@ -354,7 +240,7 @@ void drawManifoldPressure(const std::string& dir) {
     art::Canvas canvas = art::makeCanvas(faceSize, faceSize);
     cairo_t* cr = canvas.cr;
     drawBody(cr, upperCentre);
-    Scale s(manifoldTable, manifoldLaw, 310, 0);
+    Scale s(needleOn(calibration::manifoldPressure), calibration::manifoldPressureLaw, 310, 0);
     drawBand(cr, s, 15, 30, 124, 129, green);
     drawGraduations(cr, s, {10, 60, 1, 5, 10, dialMinor, dialMedium, dialMajor, dialOuter});
     drawRedLine(cr, s, 48, 100, 129);
@@ -372,7 +258,7 @@ void drawFuelPressure(const std::string& dir) {
     cairo_t* cr = canvas.cr;
     drawBody(cr, upperCentre);
     // Engine 1's table; engine 2's differs by a fraction of a degree at one row.
-    Scale s(fuelTable1, fuelPressureLaw, 620, 0);
+    Scale s(needleOn(calibration::fuelPressure1), calibration::fuelPressureLaw, 620, 0);
     drawBand(cr, s, 14, 24, 124, 129, green);
     drawGraduations(cr, s, {0, 25, 1, 5, 5, dialMinor, dialMedium, dialMajor, dialOuter});
     drawRedLine(cr, s, 12, 100, 129);
@@ -391,7 +277,7 @@ void drawAirTemperature(const std::string& dir) {
     drawBody(cr, upperCentre);
     // The needle pivots low on the face and sweeps an arc across its upper part; it reaches
     // 130.5 from its pivot.
-    Scale s(airTemperatureTable, airTemperatureLaw, 930, 0);
+    Scale s(needleOn(calibration::outsideAirTemperature), calibration::outsideAirTemperatureLaw, 930, 0);
     drawGraduations(cr, s, {-50, 50, 5, 10, 25, 116, 116, 106, 130, 1.4, 1.4, 2.8});
     std::vector<std::string> labels{"-50", "-25", "0", "+25", "+50"};
     for (size_t k = 0; k < labels.size(); ++k) {
@@ -415,8 +301,8 @@ const double verticalOuter = 75, verticalMajor = 55, verticalMedium = 61, vertic
 
 struct TwinFace {
     int faceX, faceY;
-    const NeedleTable& left;
-    const NeedleTable& right;
+    NeedleElement left;
+    NeedleElement right;
     const ReadingLaw& law;
     double from, to, minor, medium, major;
     std::vector<double> numerals;
@@ -461,19 +347,21 @@ void drawTwinFace(const TwinFace& f, const std::string& dir) {
 }
 
 void drawLowerRow(const std::string& dir) {
-    drawTwinFace({0, 293, oilPressureLeft, oilPressureRight, oilPressureLaw, 0, 150, 10, 50, 50, {50, 100, 150},
-                  {{60, 90, green}}, {40, 100}, "OIL", "PRESS", "P.S.I.", "1", "2", 5000},
+    using namespace calibration;
+    drawTwinFace({0, 293, needleOn(oilPressure1), needleOn(oilPressure2), oilPressureLaw, 0, 150, 10, 50, 50,
+                  {50, 100, 150}, {{60, 90, green}}, {40, 100}, "OIL", "PRESS", "P.S.I.", "1", "2", 5000},
                  dir);
-    drawTwinFace({310, 293, headTemperatureLeft, headTemperatureRight, headTemperatureLaw, 0, 300, 10, 50, 100,
-                  {0, 100, 200, 300}, {{150, 230, green}}, {260}, "CYL. HEAD", "TEMP", "\xC2\xB0" "C", "1", "2",
-                  6000},
+    drawTwinFace({310, 293, needleOn(cylinderHeadTemperature1), needleOn(cylinderHeadTemperature2),
+                  cylinderHeadTemperatureLaw, 0, 300, 10, 50, 100, {0, 100, 200, 300}, {{150, 230, green}}, {260},
+                  "CYL. HEAD", "TEMP", "\xC2\xB0" "C", "1", "2", 6000},
                  dir);
-    drawTwinFace({620, 293, oilTemperatureLeft, oilTemperatureRight, oilTemperatureLaw, -50, 150, 5, 25, 50,
-                  {-50, 0, 50, 100, 150}, {{60, 85, green}}, {100}, "OIL", "TEMP", "\xC2\xB0" "C", "1", "2", 7000},
+    drawTwinFace({620, 293, needleOn(oilTemperature1), needleOn(oilTemperature2), oilTemperatureLaw, -50, 150, 5, 25,
+                  50, {-50, 0, 50, 100, 150}, {{60, 85, green}}, {100}, "OIL", "TEMP", "\xC2\xB0" "C", "1", "2",
+                  7000},
                  dir);
-    drawTwinFace({930, 293, carburettorLeft, carburettorRight, carburettorLaw, -50, 150, 5, 25, 50,
-                  {-50, 0, 50, 100, 150}, {{-10, 15, yellow}, {15, 40, green}}, {40}, "CARB. AIR", "TEMP",
-                  "\xC2\xB0" "C", "L", "R", 8000},
+    drawTwinFace({930, 293, needleOn(carburettorAirTemperature1), needleOn(carburettorAirTemperature2),
+                  carburettorAirTemperatureLaw, -50, 150, 5, 25, 50, {-50, 0, 50, 100, 150},
+                  {{-10, 15, yellow}, {15, 40, green}}, {40}, "CARB. AIR", "TEMP", "\xC2\xB0" "C", "L", "R", 8000},
                  dir);
 }
 
