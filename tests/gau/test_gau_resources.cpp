@@ -63,6 +63,9 @@ std::map<Key, std::vector<uint8_t>> peResources(const std::vector<uint8_t>& pe) 
         return list;
     };
     for (auto [typeName, typeDir] : entries(base)) {
+        // The version block every module carries is checked by the version tests; the scripts
+        // list the gauge's own bitmaps and sounds.
+        if (typeName == 16) continue;
         std::string type;
         if (typeName & 0x80000000u) {
             size_t at = base + (typeName & 0x7FFFFFFFu);

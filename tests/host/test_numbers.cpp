@@ -38,7 +38,9 @@ TEST(Numbers, TokensAreWholeNumbersWrittenAsOne) {
     for (const Case& c : cases) {
         uint32_t v = 0;
         EXPECT_EQ(parseToken(c.text, v), c.ok) << c.reason << ": '" << c.text << "'";
-        if (c.ok) EXPECT_EQ(v, c.value) << c.reason;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.reason;
+        }
     }
 }
 
@@ -83,7 +85,9 @@ TEST(Numbers, RealsAreFiniteAndWrittenPlainly) {
     for (const Case& c : cases) {
         double v = 0;
         EXPECT_EQ(parseReal(c.text, v), c.ok) << c.reason << ": '" << c.text << "'";
-        if (c.ok) EXPECT_EQ(v, c.value) << c.reason;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.reason;
+        }
     }
 }
 
@@ -114,7 +118,9 @@ TEST(Numbers, VariableValuesFollowTheVariablesForm) {
         double v = 0;
         std::string why;
         EXPECT_EQ(parseVariableValue(c.variable, c.text, v, why), c.ok) << c.reason << ": " << why;
-        if (!c.ok) EXPECT_FALSE(why.empty()) << c.reason << ": a refusal says why";
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.reason << ": a refusal says why";
+        }
     }
 }
 
