@@ -17,6 +17,7 @@
 #include "render.h"
 #include "scenario.h"
 #include "soak.h"
+#include "version_info.h"
 #if defined(PANELHOST_SERVE)
 #include "serve.h"
 #endif
@@ -145,6 +146,14 @@ int infoCommand(const Invocation& in) {
     if (!m) return 1;
     const GaugeHeader* h = m->gauge.header;
     std::cout << "gauge \"" << h->name << "\" version " << h->version << ", default size " << h->defaultSize << " mm\n";
+    VersionInfo version;
+    std::string why;
+    if (readVersionInfo(m->handle, version, why))
+        std::cout << "file " << version.originalFilename << " version " << version.fileVersion << ": "
+                  << version.fileDescription << "; " << version.productName << " " << version.productVersion << "; "
+                  << version.legalCopyright << "\n";
+    else
+        std::cout << "no version information: " << why << "\n";
     for (const InstalledElement& item : m->gauge.elements) {
         const ElementHeader* e = item.header;
         std::cout << std::string(size_t(item.depth) * 2, ' ') << "#" << item.number << " " << kindName(e->kind)

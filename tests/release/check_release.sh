@@ -97,13 +97,18 @@ for module in "${modules[@]}"; do
         continue
     fi
     name=${gaugeName[$module]}
-    line=$(wine "$winehost" info "$dir/Gauges/$module.gau" 2>/dev/null | tr -d '\r' | head -1)
+    info=$(wine "$winehost" info "$dir/Gauges/$module.gau" 2>/dev/null | tr -d '\r')
+    line=$(head -1 <<< "$info")
     expected="gauge \"$name\" version 610, default size ${gaugeSize[$module]} mm"
     if [ "$line" = "$expected" ]; then
         echo "ok $module: $line"
     else
         fail "$module under Wine: '$line', expected '$expected'"
     fi
+    # What the host reads of the version resource, as Explorer's Properties would show it.
+    versionLine=$(sed -n 2p <<< "$info")
+    [[ $versionLine == "file $module.gau version $version: "*"; P9V twin-engine transport gauges $version; Copyright"* ]] ||
+        fail "$module's version information under Wine: '$versionLine'"
     grep -qF "Gauge name: $name" <<< "$readme" || fail "README.TXT does not give $module's gauge name"
     grep -qE "^ +gauge[0-9]+=$module!$name," <<< "$readme" || fail "README.TXT has no panel.cfg line for $module"
 done
