@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <numbers>
 #include <map>
 #include <memory>
@@ -263,6 +264,7 @@ struct StaticLayer {
     const ElementHeader* root = nullptr;
     std::vector<const Bitmap*> bitmaps;
     Image image;
+    uint64_t version = 0;  // which drawing of the renderer's layers this one is
 };
 
 void drawString(Image& image, FontCache& fonts, const StringElement& s, const Rect& clip) {
@@ -283,7 +285,7 @@ void drawString(Image& image, FontCache& fonts, const StringElement& s, const Re
 // What the renderer keeps for one gauge: which bitmaps show something, and the static layer.
 struct Renderer::GaugeCache {
     std::map<const Bitmap*, bool> shows;
-    StaticLayer layer;
+    StaticLayer layer, hiddenLayer;  // without and with the hidden content's canvas
     uint64_t lastUse = 0;
 
     bool showsSomething(const Bitmap& b) {
@@ -339,9 +341,19 @@ Rect Renderer::background(const Module& m) {
     return {root->x, root->y, b ? b->width : g.width, b ? b->height : g.height};
 }
 
-Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options) {
-    if (gauge.elements.empty()) return {};
-    const std::vector<Placed> placed = place(gauge, bitmaps);
+// Everything one frame of a gauge is drawn from: where each element is, the picture's
+// canvas, the background's edge and the static layer the frame starts from.
+struct Renderer::Plan {
+    std::vector<Placed> placed;
+    Rect canvas, edge;
+    size_t leading = 0;  // static images at the head of the tree, drawn into the layer
+    const Image* layer = nullptr;
+};
+
+bool Renderer::plan(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan) {
+    if (gauge.elements.empty()) return false;
+    plan.placed = place(gauge, bitmaps);
+    const std::vector<Placed>& placed = plan.placed;
 
     GaugeCache& cache = cacheFor(gauge);
     const Placed& root = placed.front();
@@ -355,16 +367,16 @@ Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const Re
         if (placed[i].element->header->kind == StaticImage && placed[i].bitmap && cache.showsSomething(*placed[i].bitmap))
             background = unite(background, placed[i].extent);
     // With hidden content shown, the background's edge is outlined one pixel outside it.
-    const Rect edge = background.empty() ? Rect{}
-                                         : Rect{background.x - 1, background.y - 1, background.width + 2,
-                                                background.height + 2};
+    plan.edge = background.empty() ? Rect{}
+                                   : Rect{background.x - 1, background.y - 1, background.width + 2, background.height + 2};
     Rect canvas = background;
     if (options.showHidden) {
-        canvas = unite(canvas, edge);
+        canvas = unite(canvas, plan.edge);
         for (const Placed& p : placed) canvas = unite(canvas, p.extent);
         for (MouseChild c : childRects(gauge)) canvas = unite(canvas, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
     }
-    if (canvas.empty()) return {};
+    if (canvas.empty()) return false;
+    plan.canvas = canvas;
 
     // The static images at the head of the tree are drawn before anything else and never
     // change while the gauge is installed: they are drawn once into a kept picture, and each
@@ -373,7 +385,8 @@ Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const Re
     std::vector<const Bitmap*> layerBitmaps;
     while (leading < placed.size() && placed[leading].element->header->kind == StaticImage)
         layerBitmaps.push_back(placed[leading++].bitmap);
-    StaticLayer& layer = cache.layer;
+    plan.leading = leading;
+    StaticLayer& layer = options.showHidden ? cache.hiddenLayer : cache.layer;
     if (!(layer.canvas == canvas) || layer.root != gauge.root || layer.bitmaps != layerBitmaps || layer.image.rgba.empty()) {
         layer.image = makeImage(canvas.width, canvas.height, panelGrey);
         layer.image.originX = canvas.x;
@@ -383,32 +396,172 @@ Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const Re
         layer.canvas = canvas;
         layer.root = gauge.root;
         layer.bitmaps = std::move(layerBitmaps);
+        layer.version = ++layersDrawn_;
     }
-    Image image = layer.image;
-    for (size_t i = leading; i < placed.size(); ++i) {
-        const Placed& p = placed[i];
+    plan.layer = &layer.image;
+    return true;
+}
+
+// Draws the frame's moving content (every element after the static layer, then the outlines)
+// into `image`, inside `clip`. Every element maps each of its pixels on its own, so drawing a
+// part of the picture gives the very pixels drawing the whole of it gives there.
+void Renderer::drawContent(Image& image, const Gauge& gauge, const Plan& plan, const RenderOptions& options,
+                           const Rect& clip) {
+    const Rect area = intersect(plan.canvas, clip);
+    for (size_t i = plan.leading; i < plan.placed.size(); ++i) {
+        const Placed& p = plan.placed[i];
         ElementHeader* h = p.element->header;
         visitElement(h, Overloaded{
-                            [&](StringElement* s) { drawString(image, fonts_, *s, canvas); },
+                            [&](StringElement* s) { drawString(image, fonts_, *s, area); },
                             [&](NeedleElement* n) {
                                 if (p.bitmap)
                                     drawRotatedBitmap(image, *p.bitmap, h->pivotX, h->pivotY, h->x, h->y,
-                                                      needles::screenAngle(*n, p.element->needle.shown), canvas);
+                                                      needles::screenAngle(*n, p.element->needle.shown), area);
                             },
                             [&](MovingImageElement*) {
-                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, intersect(canvas, p.window));
+                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, intersect(area, p.window));
                             },
                             [&](auto) {
-                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, canvas);
+                                if (p.bitmap) drawBitmap(image, *p.bitmap, p.drawX, p.drawY, area);
                             },
                         });
     }
     if (options.outlineMouse)
         for (MouseChild c : childRects(gauge))
-            outlineRect(image, {c.rect.x, c.rect.y, c.rect.width, c.rect.height}, cursorColour(c.rect.cursor), canvas);
-    if (options.showHidden) outlineRect(image, edge, backgroundEdge, canvas);
+            outlineRect(image, {c.rect.x, c.rect.y, c.rect.width, c.rect.height}, cursorColour(c.rect.cursor), area);
+    if (options.showHidden) outlineRect(image, plan.edge, backgroundEdge, area);
+}
+
+Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options) {
+    Plan p;
+    if (!plan(gauge, bitmaps, options, p)) return {};
+    Image image = *p.layer;
+    drawContent(image, gauge, p, options, p.canvas);
     return image;
 }
+
+namespace {
+
+// What one element drew in the last frame of a view: everything its pixels depend on.
+struct Drawn {
+    int kind = -1;
+    const Bitmap* bitmap = nullptr;
+    Rect extent, window;
+    int x = 0, y = 0, drawX = 0, drawY = 0;
+    double angle = 0;
+    std::string text;
+    uint32_t fore = 0, back = 0, format = 0;
+    bool operator==(const Drawn&) const = default;
+};
+
+Drawn drawnBy(const Placed& p) {
+    Drawn d;
+    ElementHeader* h = p.element->header;
+    d.kind = h->kind;
+    d.bitmap = p.bitmap;
+    d.extent = p.extent;
+    d.window = p.window;
+    d.x = h->x;
+    d.y = h->y;
+    d.drawX = p.drawX;
+    d.drawY = p.drawY;
+    visitElement(h, Overloaded{
+                        [&](NeedleElement* n) {
+                            d.angle = needles::screenAngle(*n, p.element->needle.shown);
+                            d.x = h->x - h->pivotX;  // the pivot inside the bitmap moves the picture too
+                            d.y = h->y - h->pivotY;
+                        },
+                        [&](StringElement* s) {
+                            d.text = std::string(stringText(*s));
+                            d.text.append(s->fontFace, strnlen(s->fontFace, sizeof s->fontFace));
+                            d.fore = s->foreColour;
+                            d.back = s->backColour;
+                            d.format = s->textFormat;
+                        },
+                        [](auto) {},
+                    });
+    return d;
+}
+
+// Where an element may have drawn: its extent, or for a needle the box that holds it at
+// every angle (its extent already is that box).
+Rect reach(const Drawn& d) { return d.extent; }
+
+}  // namespace
+
+struct GaugeView::State {
+    uint64_t layerVersion = 0;
+    const Image* layer = nullptr;
+    const MouseRect* mouseList = nullptr;
+    std::vector<Drawn> drawn;
+};
+
+GaugeView::GaugeView(RenderOptions options) : options_(options), state_(std::make_unique<State>()) {}
+GaugeView::~GaugeView() = default;
+GaugeView::GaugeView(GaugeView&&) noexcept = default;
+GaugeView& GaugeView::operator=(GaugeView&&) noexcept = default;
+
+std::vector<Rect> Renderer::refresh(GaugeView& view, const Gauge& gauge, const BitmapSource& bitmaps) {
+    Plan p;
+    GaugeView::State& state = *view.state_;
+    if (!plan(gauge, bitmaps, view.options_, p)) {
+        const bool had = !view.image_.rgba.empty();
+        view.image_ = {};
+        state = {};
+        return had ? std::vector<Rect>{Rect{}} : std::vector<Rect>{};
+    }
+    std::vector<Drawn> drawn;
+    drawn.reserve(p.placed.size());
+    for (const Placed& placed : p.placed) drawn.push_back(drawnBy(placed));
+    const StaticLayer& layer = view.options_.showHidden ? cacheFor(gauge).hiddenLayer : cacheFor(gauge).layer;
+
+    // A new canvas, layer, tree or mouse list: the whole picture again.
+    const bool whole = view.image_.rgba.empty() || !(gaugeArea(view.image_) == p.canvas) || state.layer != p.layer ||
+                       state.layerVersion != layer.version || state.mouseList != gauge.mouseList ||
+                       state.drawn.size() != drawn.size() || p.leading == 0;
+    std::vector<Rect> dirty;
+    if (whole) {
+        view.image_ = *p.layer;
+        drawContent(view.image_, gauge, p, view.options_, p.canvas);
+        dirty.push_back(p.canvas);
+    } else {
+        for (size_t i = p.leading; i < drawn.size(); ++i)
+            if (!(drawn[i] == state.drawn[i])) {
+                for (const Rect& r : {reach(state.drawn[i]), reach(drawn[i])}) {
+                    const Rect inside = intersect(r, p.canvas);
+                    if (!inside.empty()) dirty.push_back(inside);
+                }
+            }
+        // Overlapping areas are drawn once: each is merged into any it touches.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < dirty.size() && !merged; ++i)
+                for (size_t j = i + 1; j < dirty.size() && !merged; ++j)
+                    if (!intersect({dirty[i].x - 1, dirty[i].y - 1, dirty[i].width + 2, dirty[i].height + 2}, dirty[j])
+                             .empty()) {
+                        dirty[i] = unite(dirty[i], dirty[j]);
+                        dirty.erase(dirty.begin() + long(j));
+                        merged = true;
+                    }
+        }
+        for (const Rect& r : dirty) {
+            // The layer's pixels first, then everything after it, inside the area only.
+            const Image& from = *p.layer;
+            for (int y = r.y; y - r.y < r.height; ++y) {
+                const size_t at = (size_t(y - from.originY) * size_t(from.width) + size_t(r.x - from.originX)) * 4;
+                std::copy_n(from.rgba.data() + at, size_t(r.width) * 4, view.image_.rgba.data() + at);
+            }
+            drawContent(view.image_, gauge, p, view.options_, r);
+        }
+    }
+    state.layer = p.layer;
+    state.layerVersion = layer.version;
+    state.mouseList = gauge.mouseList;
+    state.drawn = std::move(drawn);
+    return dirty;
+}
+
+std::vector<Rect> Renderer::refresh(GaugeView& view, const Module& m) { return refresh(view, m.gauge, bitmapsOf(m)); }
 
 Image Renderer::render(const Module& m, const RenderOptions& options) { return render(m.gauge, bitmapsOf(m), options); }
 

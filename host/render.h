@@ -24,6 +24,30 @@ struct RenderOptions {
     bool outlineMouse = false;  // outline each child mouse rectangle in its cursor's colour
 };
 
+class Renderer;
+
+// A picture of one gauge with one set of options, kept up to date frame after frame by a
+// renderer: each refresh redraws only the areas whose pixels can have changed (what the
+// changed elements covered before and cover now) and says which those were.
+class GaugeView {
+public:
+    explicit GaugeView(RenderOptions options = {});
+    ~GaugeView();
+    GaugeView(GaugeView&&) noexcept;
+    GaugeView& operator=(GaugeView&&) noexcept;
+
+    const RenderOptions& options() const { return options_; }
+    // The picture as of the last refresh; empty while the gauge is not installed.
+    const Image& image() const { return image_; }
+
+private:
+    friend class Renderer;
+    struct State;
+    RenderOptions options_;
+    Image image_;
+    std::unique_ptr<State> state_;
+};
+
 class Renderer {
 public:
     Renderer();
@@ -41,6 +65,13 @@ public:
     Image render(const Module& m, const RenderOptions& options);
     Image render(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options);
 
+    // Brings the view up to date with the gauge and returns the areas (gauge coordinates)
+    // redrawn: none when nothing changed, the whole canvas when the picture started again,
+    // one empty rectangle when the gauge stopped showing a picture. The view's picture is
+    // then pixel for pixel what render() gives.
+    std::vector<Rect> refresh(GaugeView& view, const Module& m);
+    std::vector<Rect> refresh(GaugeView& view, const Gauge& gauge, const BitmapSource& bitmaps);
+
     // Every bitmap the gauge's elements show (each icon state, each other element's image;
     // each id once, in tree order), with its id printed under it, in rows.
     Image contactSheet(const Module& m);
@@ -56,12 +87,16 @@ public:
 
 private:
     struct GaugeCache;
+    struct Plan;
     GaugeCache& cacheFor(const Gauge& gauge);
+    bool plan(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan);
+    void drawContent(Image& image, const Gauge& gauge, const Plan& plan, const RenderOptions& options, const Rect& clip);
 
     BitmapCache bitmaps_;
     FontCache fonts_;
     std::map<std::pair<uint64_t, const Gauge*>, std::unique_ptr<GaugeCache>> gauges_;
     uint64_t uses_ = 0;
+    uint64_t layersDrawn_ = 0;
 };
 
 // The drawing pieces, in gauge coordinates, each drawing only inside `clip` and the image.
