@@ -1,11 +1,19 @@
 // The readout laws: each law on its examples, on values far outside its range, and cut to the
 // field width; compiled in here (with out-of-range conversions made fatal) and, through each
-// built module, bound to the element it serves and to no other.
-#include <cmath>
-#include <limits>
+// built module, bound to the element it serves and to no other. Uses the readout laws and the
+// test bench.
+#include <gtest/gtest.h>
 
-#include "fake_panel.h"
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module.h"
 #include "overhead/readouts.h"
+#include "overheads.h"
 
 namespace {
 
@@ -212,7 +220,7 @@ const ModuleReadouts moduleReadouts[] = {
 class ModuleReadout : public testing::TestWithParam<ModuleReadouts> {
 protected:
     void SetUp() override {
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(GetParam().module.path);
         ASSERT_TRUE(module->loaded());
     }
