@@ -50,7 +50,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     echo "== fuzz_$t for ${seconds}s"
     # Workers share the machine with the builds; one process, a bounded size per input.
-    if "$tree/bin/fuzz_$t" "$corpus" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
+    if "$tree/bin/fuzz_$t" "$corpus" $(cat "$tree/fuzz-seeds/$t") -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" \
         > "$tree/fuzz_$t.log" 2>&1; then
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+.*DONE' "$tree/fuzz_$t.log" |
