@@ -198,13 +198,22 @@ TEST_P(MagnetoCluster, SelectorLawShowsValuesInIconOrder) {
     Module m(c().module.path);
     m.install();
     MagnetoBlockView block;
-    const std::pair<int32_t, double> shown[] = {{0, 0.0}, {1, 2.0}, {2, 1.0}, {3, 3.0},
-                                                {4, 3.0}, {-1, 3.0}, {1000000, 3.0}};
-    for (auto [value, index] : shown) {
-        block->engine1Magneto = value;
-        block->engine2Magneto = value;
-        EXPECT_EQ(m.evaluate(engine1Icon), index) << "engine 1 value " << value;
-        EXPECT_EQ(m.evaluate(engine2Icon), index) << "engine 2 value " << value;
+    struct Shown {
+        int32_t value;
+        double index;
+        const char* reason;
+    };
+    const Shown shown[] = {
+        {0, 0.0, "0 is the first picture"},  {1, 2.0, "1 is the third"},
+        {2, 1.0, "2 is the second"},         {3, 3.0, "3 is the fourth"},
+        {4, 3.0, "past 3 shows the fourth"}, {-1, 3.0, "so does a negative value"},
+        {1000000, 3.0, "and a huge one"},
+    };
+    for (const Shown& s : shown) {
+        block->engine1Magneto = s.value;
+        block->engine2Magneto = s.value;
+        EXPECT_EQ(m.evaluate(engine1Icon), s.index) << "engine 1 value " << s.value << ": " << s.reason;
+        EXPECT_EQ(m.evaluate(engine2Icon), s.index) << "engine 2 value " << s.value << ": " << s.reason;
     }
     block->engine1Magneto = 1;
     block->engine2Magneto = 0;
@@ -232,37 +241,40 @@ TEST_P(MagnetoCluster, OutOfRangeValueFromTheSimulatorIsKeptUntilTheNextSync) {
 }
 
 TEST_P(MagnetoCluster, CutZeroesBothMagnetosOnceAndRestoreOnlyClearsTheFlag) {
+    // Clicks on the lever, one after another: the selectors as another program left them
+    // before the click (-1: as they are), then the block, the key events, the sound and the
+    // lever's picture after it.
+    struct Step {
+        int32_t engine1Before, engine2Before;
+        int rect;
+        int32_t cut, engine1, engine2;
+        std::vector<uint32_t> events;
+        bool cutSound;  // else the magneto click
+        double lever;
+        const char* reason;
+    };
+    const Step steps[] = {
+        {3, 3, cutRect, 1, 0, 0, {65932, 65938}, true, 1.0, "the cut zeroes both magnetos and tells the simulator"},
+        {2, -1, cutRect, 1, 2, 0, {}, true, 1.0,
+         "cutting a cut ignition only plays the sound; a selector moved since keeps its value"},
+        {0, -1, restoreRect, 0, 0, 0, {}, false, 0.0, "restoring only clears the flag: the magnetos stay at 0"},
+        {-1, -1, restoreRect, 0, 0, 0, {}, false, 0.0, "restoring a normal ignition only plays the click"},
+    };
     Module m(c().module.path);
     m.install();
     MagnetoBlockView block;
-    block->engine1Magneto = 3;
-    block->engine2Magneto = 3;
-
-    EXPECT_EQ(click(m, cutRect), 0);
-    EXPECT_EQ(block->ignitionCut, 1);
-    EXPECT_EQ(block->engine1Magneto, 0);
-    EXPECT_EQ(block->engine2Magneto, 0);
-    EXPECT_EQ(panel().keyEvents(), (std::vector<uint32_t>{65932, 65938}));
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().ignitionCutSound});
-    EXPECT_EQ(m.evaluate(leverIcon), 1.0);
-
-    block->engine1Magneto = 2;  // a selector moved since
-    EXPECT_EQ(click(m, cutRect), 0);
-    EXPECT_TRUE(panel().keyEvents().empty()) << "cutting a cut ignition only plays the sound";
-    EXPECT_EQ(block->engine1Magneto, 2);
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().ignitionCutSound});
-
-    block->engine1Magneto = 0;
-    EXPECT_EQ(click(m, restoreRect), 0);
-    EXPECT_EQ(block->ignitionCut, 0);
-    EXPECT_TRUE(panel().keyEvents().empty());
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().magnetoClick});
-    EXPECT_EQ(block->engine1Magneto, 0) << "the magnetos stay at 0";
-    EXPECT_EQ(m.evaluate(leverIcon), 0.0);
-
-    EXPECT_EQ(click(m, restoreRect), 0);
-    EXPECT_EQ(block->ignitionCut, 0);
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().magnetoClick});
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.reason);
+        if (s.engine1Before >= 0) block->engine1Magneto = s.engine1Before;
+        if (s.engine2Before >= 0) block->engine2Magneto = s.engine2Before;
+        EXPECT_EQ(click(m, s.rect), 0);
+        EXPECT_EQ(block->ignitionCut, s.cut);
+        EXPECT_EQ(block->engine1Magneto, s.engine1);
+        EXPECT_EQ(block->engine2Magneto, s.engine2);
+        EXPECT_EQ(panel().keyEvents(), s.events);
+        EXPECT_EQ(sounds, std::vector<int32_t>{s.cutSound ? c().ignitionCutSound : c().magnetoClick});
+        EXPECT_EQ(m.evaluate(leverIcon), s.lever);
+    }
     m.kill();
 }
 

@@ -148,19 +148,26 @@ TEST_P(Switches, GangedEventSwitchSendsOnEveryClickAndShowsOnePositionInBothIcon
 }
 
 TEST_P(Switches, SingleEventSwitchSendsItsEventAndMovesOnlyItsIcon) {
-    click(l().singleEventRects[0]);
-    EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{l().singleOn});
-    EXPECT_EQ(value(l().singleEventIcon), 1.0);
-    EXPECT_EQ(value(l().gangedIcons[0]), 0.0);
-    click(l().singleEventRects[0]);
-    EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{l().singleOn});
-    EXPECT_EQ(value(l().singleEventIcon), 1.0);
-    click(l().singleEventRects[1]);
-    EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{l().singleOff});
-    EXPECT_EQ(value(l().singleEventIcon), 0.0);
-    const std::vector<uint32_t> keyParameters = panel().keyParameters();
-    EXPECT_TRUE(std::all_of(keyParameters.begin(), keyParameters.end(),
-                            [](uint32_t p) { return p == 0; }));
+    struct Step {
+        int rect;
+        uint32_t event;
+        double shown;
+        const char* reason;
+    };
+    const Step steps[] = {
+        {l().singleEventRects[0], l().singleOn, 1.0, "upper half: on"},
+        {l().singleEventRects[0], l().singleOn, 1.0, "upper half again: the on event is sent again"},
+        {l().singleEventRects[1], l().singleOff, 0.0, "lower half: off"},
+    };
+    std::vector<uint32_t> keyParameters;
+    for (const Step& s : steps) {
+        click(s.rect);
+        EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{s.event}) << s.reason;
+        EXPECT_EQ(value(l().singleEventIcon), s.shown) << s.reason;
+        EXPECT_EQ(value(l().gangedIcons[0]), 0.0) << s.reason << ": the ganged switches stay off";
+        for (uint32_t p : panel().keyParameters()) keyParameters.push_back(p);
+    }
+    EXPECT_TRUE(std::all_of(keyParameters.begin(), keyParameters.end(), [](uint32_t p) { return p == 0; }));
 }
 
 TEST_P(Switches, HandlesPushAndPullWithTheFirstOfficersLeftPullRepeated) {
@@ -193,13 +200,25 @@ TEST_P(Switches, HandlesPushAndPullWithTheFirstOfficersLeftPullRepeated) {
 }
 
 TEST_P(Switches, HandleLawPassesOnlyOneTwoAndThree) {
-    const std::pair<double, double> cases[] = {
-        {0.0, 0.0}, {1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}, {0.5, 0.0}, {-1.0, 0.0}, {4.0, 0.0},
-        {std::nextafter(1.0, 2.0), 0.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
-        {std::numeric_limits<double>::infinity(), 0.0}};
-    for (auto [stored, shown] : cases) {
-        m().icon(l().leftHandle).variable.value = stored;
-        EXPECT_EQ(m().evaluate(l().leftHandle), shown) << "stored " << stored;
+    struct Case {
+        double stored, shown;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, "in"},
+        {1.0, 1.0, "out"},
+        {2.0, 2.0, "a third picture"},
+        {3.0, 3.0, "a fourth picture"},
+        {0.5, 0.0, "between pictures"},
+        {-1.0, 0.0, "below the pictures"},
+        {4.0, 0.0, "above the pictures"},
+        {std::nextafter(1.0, 2.0), 0.0, "only exact values pass"},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, "not a number"},
+        {std::numeric_limits<double>::infinity(), 0.0, "infinity"},
+    };
+    for (const Case& c : cases) {
+        m().icon(l().leftHandle).variable.value = c.stored;
+        EXPECT_EQ(m().evaluate(l().leftHandle), c.shown) << "stored " << c.stored << ": " << c.reason;
     }
 }
 
@@ -295,16 +314,22 @@ TEST_P(Switches, ModeButtonsClickAndSendTheirEvent) {
 }
 
 TEST_P(Switches, ZeroTestLampIsLitForAnyNonZeroValue) {
-    const std::pair<double, double> cases[] = {{0.0, 1.0},
-                                               {-0.0, 1.0},
-                                               {1.0, 0.0},
-                                               {-3.0, 0.0},
-                                               {1e-300, 0.0},
-                                               {std::numeric_limits<double>::quiet_NaN(), 0.0},
-                                               {std::numeric_limits<double>::infinity(), 0.0}};
-    for (auto [v, index] : cases) {
-        panel().simulator.set(103, v);
-        EXPECT_EQ(m().evaluate(11), index) << "AUTO lamp variable " << v;
+    struct Case {
+        double variable, index;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0.0, 1.0, "zero lights the lamp"},
+        {-0.0, 1.0, "so does minus zero"},
+        {1.0, 0.0, "one"},
+        {-3.0, 0.0, "a negative value"},
+        {1e-300, 0.0, "the smallest difference from zero"},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, "not a number is not zero"},
+        {std::numeric_limits<double>::infinity(), 0.0, "infinity"},
+    };
+    for (const Case& c : cases) {
+        panel().simulator.set(103, c.variable);
+        EXPECT_EQ(m().evaluate(11), c.index) << "AUTO lamp variable " << c.variable << ": " << c.reason;
     }
 }
 
@@ -341,20 +366,26 @@ TEST_P(Switches, ArmedLampsReadTheFlagsTheirWritersLeft) {
 }
 
 TEST_P(Switches, ArmedLampLagsItsWriterByOneUpdate) {
+    // One update after another with LOC's own variable on: what HDG's variable is at each, and
+    // what LOC shows after it.
+    struct Update {
+        double hdg;
+        double locShown;
+        const char* reason;
+    };
+    const Update updates[] = {
+        {0, 0.0, "HDG off"},
+        {1, 0.0, "LOC ran before HDG set its flag"},
+        {1, 2.0, "the flag HDG set at the update before"},
+        {0, 2.0, "the flag stays as HDG left it until HDG runs again"},
+        {0, 0.0, "HDG cleared its flag at the update before"},
+    };
     panel().simulator.set(112, 1);
-    panel().simulator.set(106, 0);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0);
-    panel().simulator.set(106, 1);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0) << "LOC ran before HDG set its flag";
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 2.0);
-    panel().simulator.set(106, 0);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 2.0) << "the flag stays as HDG left it until HDG runs again";
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0);
+    for (const Update& u : updates) {
+        panel().simulator.set(106, u.hdg);
+        m().evaluateIcons();
+        EXPECT_EQ(m().icon(6).variable.value, u.locShown) << u.reason;
+    }
 }
 
 TEST_P(Switches, SwitchPositionsSurviveKillAndReinstall) {
