@@ -66,7 +66,8 @@ class Simulator {
 public:
     static constexpr int capacity = 128;
 
-    // Integer-form values are converted as a 32-bit x86 conversion does (see toInt32).
+    // Integer-form values are converted as a 32-bit x86 conversion does (see toInt32) when
+    // delivered. A token past the table's capacity is not kept.
     void set(uint32_t token, double value);
     double get(uint32_t token) const;
     // The value's place in the table, made when absent (null when the table is full), for
