@@ -1,24 +1,19 @@
 // Benchmark: the module side of one panel update, per gauge.
-// Uses the quiet panel and the platform seam.
+// Uses the test bench and the platform seam.
 //
 // The module side of one panel update, per gauge: the gauge's update routine and every value
 // and text callback the panel system makes for it in that update (with generate and draw, which
-// only forward), measured through the quiet panel, which itself only walks the element list and
-// copies variables in. Variables hold cruise values; the "changing" runs move every variable
+// only forward), measured through the test bench's quiet panel, which itself only walks the
+// element tree and copies variables in. Variables hold cruise values; the "changing" runs move every variable
 // each update so texts and needles never repeat.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "quiet_panel.h"
+#include "module.h"
 
 namespace {
-
-struct Loaded {
-    quiet::Module module;
-    bool ok = false;
-};
 
 // Cruise values of every variable the gauges read.
 const std::pair<uint32_t, double> cruise[] = {
@@ -30,46 +25,47 @@ const std::pair<uint32_t, double> cruise[] = {
     {183, 25000},  {187, 25000}, {335, 0},    {350, 0.06},
 };
 
-Loaded& loaded(const std::string& path) {
-    static std::vector<std::pair<std::string, Loaded*>> all;
-    for (auto& [p, l] : all)
-        if (p == path) return *l;
-    auto* l = new Loaded;
-    l->ok = quiet::load(path.c_str(), l->module);
-    if (l->ok) {
-        quiet::query(l->module);
-        quiet::install(l->module);
-        quiet::initialize(l->module);
+// Each gauge loaded, installed and initialized once, and kept for the whole run.
+bench::Module& loaded(const std::string& path) {
+    static std::vector<std::pair<std::string, bench::Module*>> all;
+    if (all.empty()) bench::panel().resetQuiet();
+    for (auto& [p, m] : all)
+        if (p == path) return *m;
+    auto* m = new bench::Module(path.c_str());
+    if (m->loaded()) {
+        m->query();
+        m->install();
+        m->initialize();
     }
-    all.push_back({path, l});
-    return *l;
+    all.push_back({path, m});
+    return *m;
 }
 
 void setCruise() {
-    for (auto [token, value] : cruise) quiet::state().simulator.set(token, value);
+    for (auto [token, value] : cruise) bench::panel().simulator.set(token, value);
 }
 
 void oneUpdate(benchmark::State& state, const std::string& path, bool changing) {
-    Loaded& l = loaded(path);
-    if (!l.ok) {
-        state.SkipWithError(("cannot load " + path).c_str());
+    bench::Module& m = loaded(path);
+    if (!m.loaded()) {
+        state.SkipWithError(m.error());
         return;
     }
     setCruise();
     std::vector<std::pair<double*, double>> slots;
-    for (auto [token, value] : cruise) slots.push_back({quiet::state().simulator.slot(token), value});
-    uint32_t callbacksBefore = quiet::state().tally.callbacks;
+    for (auto [token, value] : cruise) slots.push_back({bench::panel().simulator.slot(token), value});
+    uint32_t callbacksBefore = bench::panel().counts.callbacks;
     double step = 0;
     for (auto _ : state) {
         if (changing) {
             step += 1;
             for (auto [at, value] : slots) *at = value + step;
         }
-        quiet::frame(l.module);
+        m.frame();
     }
-    state.counters["elements"] = l.module.gauge->elementCount;
+    state.counters["elements"] = m.tree().size();
     state.counters["callbacks/update"] =
-        double(quiet::state().tally.callbacks - callbacksBefore) / double(state.iterations());
+        double(bench::panel().counts.callbacks - callbacksBefore) / double(state.iterations());
 }
 
 std::string nameOf(const std::string& path) {

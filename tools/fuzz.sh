@@ -46,7 +46,7 @@ for t in "${targets[@]}"; do
     # are not looked for (the sanitizer's leak check is off above), so the fuzzer need not
     # run an input again whenever allocations and frees do not balance: the host keeps its
     # caches across inputs.
-    if "$tree/bin/fuzz_$t" "$corpus" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
+    if "$tree/bin/fuzz_$t" "$corpus" $(cat "$tree/fuzz-seeds/$t") -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=2048 -max_len=4096 -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$findings/" \
         > "$tree/fuzz_$t.log" 2>&1; then
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+.*DONE' "$tree/fuzz_$t.log" |

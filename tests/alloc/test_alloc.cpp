@@ -1,9 +1,9 @@
-// Test: gauge modules allocate nothing from load to unload. Uses the quiet panel, the platform seam
+// Test: gauge modules allocate nothing from load to unload. Uses the test bench, the platform seam
 // and the sound stand-in's control only.
 //
 // Gauge modules never allocate: this test binary replaces malloc, calloc, realloc, free and
-// every operator new, loads each built native module into the quiet panel (which allocates
-// nothing itself) and counts every allocation made on behalf of module code while the module is
+// every operator new, loads each built native module with the test bench (whose panel keeps
+// everything in fixed-size storage and allocates nothing itself) and counts every allocation made on behalf of module code while the module is
 // loaded, installed, initialised, updated, clicked on every rectangle, made to recover lost
 // sound buffers, killed, installed again and unloaded. An allocation is the module's when,
 // walking its call stack outwards, a frame of the module comes before any frame of the platform
@@ -18,10 +18,11 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "quiet_panel.h"
+#include "module.h"
 #include "sound_control.h"
 
 extern "C" {
@@ -195,28 +196,12 @@ const double probeValues[] = {0.0,    1.0,     -0.5,   359.5,      2.5,  12345.5
 
 // Every token an installed element of the gauge reads, and the stand-alone ones the modules
 // bind themselves.
-void collectTokens(const quiet::Gauge& g, std::vector<uint32_t>& tokens) {
+void collectTokens(const bench::Module& m, std::vector<uint32_t>& tokens) {
     tokens = {131, 132, 166, 167, 148, 183, 335};
-    auto add = [&](const ModuleVar& v) {
-        if (v.token) tokens.push_back(v.token);
-    };
-    for (int i = 0; i < g.elementCount; ++i) {
-        ElementHeader* e = g.elements[i];
-        switch (e->kind) {
-            case Needle: add(reinterpret_cast<NeedleElement*>(e)->variable); break;
-            case Icon: add(reinterpret_cast<IconElement*>(e)->variable); break;
-            case MovingImage:
-                add(reinterpret_cast<MovingImageElement*>(e)->xVariable);
-                add(reinterpret_cast<MovingImageElement*>(e)->yVariable);
-                break;
-            case String: {
-                auto* s = reinterpret_cast<StringElement*>(e);
-                add(s->variable1), add(s->variable2), add(s->variable3);
-                break;
-            }
-            default: break;
-        }
-    }
+    for (const bench::TreeEntry& t : m.tree())
+        bench::forEachVariable(t.element, [&](const ModuleVar& v) {
+            if (v.token) tokens.push_back(v.token);
+        });
 }
 
 std::string moduleName(const std::string& path) {
@@ -228,9 +213,10 @@ class ModuleAllocations : public testing::TestWithParam<std::string> {};
 
 TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
     const std::string path = GetParam();
-    quiet::Module m{};
+    std::optional<bench::Module> m;
     std::vector<uint32_t> tokens;
     int rects = 0;
+    bench::Panel& panel = bench::panel();
 
     // One row per stretch of the module's life: what runs, and the work itself.
     struct Phase {
@@ -238,63 +224,70 @@ TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
         std::function<void()> work;
     };
     const std::vector<Phase> phases = {
-        {"load (entry routine)", [&] { ASSERT_TRUE(quiet::load(path.c_str(), m)) << path; }},
+        {"load (entry routine)",
+         [&] {
+             m.emplace(path.c_str());
+             ASSERT_TRUE(m->loaded()) << m->error();
+         }},
         {"query, install, initialize",
          [&] {
-             quiet::query(m);
-             quiet::install(m);
-             quiet::initialize(m);
+             m->query();
+             m->install();
+             m->initialize();
          }},
         {"updates across every probe value",
          [&] {
              for (double v : probeValues) {
-                 for (uint32_t t : tokens) quiet::state().simulator.set(t, v);
-                 quiet::frame(m);
+                 for (uint32_t t : tokens) panel.simulator.set(t, v);
+                 m->frame();
              }
          }},
         {"clicks on every rectangle, twice each",
          [&] {
              for (int round = 0; round < 2; ++round)
                  for (int r = 1; r <= rects; ++r) {
-                     quiet::click(m, r);
-                     quiet::frame(m);
+                     m->click(r);
+                     m->frame();
                  }
          }},
         {"clicks after the sound buffers lost their memory",
          [&] {
              platformSoundLoseBuffers();
-             for (int r = 1; r <= rects; ++r) quiet::click(m, r);
+             for (int r = 1; r <= rects; ++r) m->click(r);
          }},
         {"clicks with sound playing refused",
          [&] {
              platformSoundInjectFault(platformSoundPlay, DSERR_INVALIDCALL, 0);
-             for (int r = 1; r <= rects; ++r) quiet::click(m, r);
+             for (int r = 1; r <= rects; ++r) m->click(r);
              platformSoundClearFault(platformSoundPlay);
          }},
         {"kill, install again, update, kill",
          [&] {
-             quiet::kill(m);
-             quiet::install(m);
-             quiet::initialize(m);
-             quiet::frame(m);
-             quiet::kill(m);
+             m->kill();
+             m->install();
+             m->initialize();
+             m->frame();
+             m->kill();
          }},
-        {"unload", [&] { FreeLibrary(m.handle); }},
+        {"unload", [&] { m->unload(); }},
     };
 
-    quiet::resetPanel();
+    // The panel records every call into its fixed-size log and does the panel system's
+    // element work at each update, so every law and text callback runs.
+    panel.reset();
+    panel.drivingElements = true;
     for (const Phase& p : phases) {
         unsigned long n = allocationsDuring(p.work);
         EXPECT_EQ(n, 0u) << moduleName(path) << ", " << p.what << ": " << n
                          << " allocations by module code; the first from:" << counting::describeFirstOffence();
         if (testing::Test::HasFatalFailure()) return;
         if (std::strncmp(p.what, "query", 5) == 0) {
-            collectTokens(*m.gauge, tokens);
-            rects = quiet::rectCount(m);
+            collectTokens(*m, tokens);
+            rects = m->rectCount();
         }
     }
-    const quiet::Tally& t = quiet::state().tally;
-    EXPECT_GT(t.callbacks + t.keyEvents, 0u) << "no callback ran and no key event was sent: the module was not driven";
+    const bench::Counts& c = panel.counts;
+    EXPECT_GT(c.callbacks + c.keyEvents, 0u) << "no callback ran and no key event was sent: the module was not driven";
 }
 
 std::vector<std::string> modules() {

@@ -1,129 +1,46 @@
 // The cowl flap levers module as the panel host sees it: its header, content records and
 // resources, its lifecycle forwarding with the initialize hook, and the levers' behaviour
 // under runs of clicks (shared position, left-lever-only key events, sound first, key event
-// after the move). Each test loads the module afresh, so it starts from its load state.
+// after the move). Each test loads the module afresh, so it starts from its load state. Uses
+// the test bench and the DirectSound stand-in's control.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "frame/records.h"
-#include "platform/win.h"
+#include "checks.h"
+#include "module.h"
 #include "sound_control.h"
 
 namespace {
 
-// A recording service table: every call with its arguments and, at that moment, both lever
-// icon values and the number of sounds started.
-struct Call {
-    std::string service;
-    std::vector<uintptr_t> args;
+using namespace bench;
+
+// What the levers showed and how many sounds had started at each service call.
+struct Moment {
+    Call call;
     double left, right;
     uint32_t plays;
 };
 
-struct Recorder {
-    std::vector<Call> calls;
+class Moments : public Watcher {
+public:
+    void seen(const Call& c) override {
+        kept.push_back({c, left ? left->variable.value : -1, right ? right->variable.value : -1,
+                        platformSoundPlayCount()});
+    }
+    std::vector<Moment> of(Service s) const {
+        std::vector<Moment> out;
+        for (const Moment& m : kept)
+            if (m.call.service == s) out.push_back(m);
+        return out;
+    }
+
+    std::vector<Moment> kept;
     IconElement* left = nullptr;
     IconElement* right = nullptr;
-
-    void record(const char* service, std::vector<uintptr_t> args) {
-        calls.push_back({service, std::move(args), left ? left->variable.value : -1, right ? right->variable.value : -1,
-                         platformSoundPlayCount()});
-    }
-
-    std::vector<const Call*> named(const std::string& service) const {
-        std::vector<const Call*> found;
-        for (const Call& c : calls)
-            if (c.service == service) found.push_back(&c);
-        return found;
-    }
 };
-
-Recorder* recorder = nullptr;
-
-uintptr_t word(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-// The word the panel system leaves in the root image at install.
-constexpr HostWord installWord = 0x1000;
-
-int32_t HOSTCALL queryElements(ElementHeader* root) {
-    recorder->record("queryElements", {word(root)});
-    return 0;
-}
-int32_t HOSTCALL installElements(ElementHeader* root, ModuleInstance instance) {
-    reinterpret_cast<StaticImageElement*>(root)->hostWords[0] = installWord;
-    recorder->record("installElements", {word(root), word(instance)});
-    return 0;
-}
-int32_t HOSTCALL initializeElements(ElementHeader* root) {
-    recorder->record("initializeElements", {word(root)});
-    return 0;
-}
-int32_t HOSTCALL updateElements(ElementHeader* root) {
-    recorder->record("updateElements", {word(root)});
-    return 0;
-}
-int32_t HOSTCALL generateElements(ElementHeader* root, uint32_t phase) {
-    recorder->record("generateElements", {word(root), phase});
-    return 0;
-}
-int32_t HOSTCALL plotElements(ElementHeader* root) {
-    recorder->record("plotElements", {word(root)});
-    return 0;
-}
-int32_t HOSTCALL killElements(ElementHeader* root) {
-    recorder->record("killElements", {word(root)});
-    return 0;
-}
-int32_t HOSTCALL registerMouseList(MouseRect* list, GaugeHeader* header, HostWord w) {
-    recorder->record("registerMouseList", {word(list), word(header), w});
-    return 0;
-}
-int32_t HOSTCALL installMouseList(MouseRect* list, GaugeHeader* header) {
-    recorder->record("installMouseList", {word(list), word(header)});
-    return 0;
-}
-int32_t HOSTCALL unregisterMouseList(MouseRect* list, GaugeHeader* header) {
-    recorder->record("unregisterMouseList", {word(list), word(header)});
-    return 0;
-}
-int32_t HOSTCALL panelCommand(uint32_t command) {
-    recorder->record("panelCommand", {command});
-    return 0;
-}
-int32_t HOSTCALL sendKeyEvent(uint32_t event, uint32_t parameter) {
-    recorder->record("sendKeyEvent", {event, parameter});
-    return 0;
-}
-int32_t HOSTCALL bindVariable(ModuleVar* v) {
-    recorder->record("bindVariable", {word(v)});
-    return 0;
-}
-int32_t HOSTCALL readVariable(ModuleVar* v) {
-    recorder->record("readVariable", {word(v)});
-    return 0;
-}
-
-HostServices recordingServices() {
-    HostServices s{};
-    s.queryElements = queryElements;
-    s.installElements = installElements;
-    s.initializeElements = initializeElements;
-    s.updateElements = updateElements;
-    s.generateElements = generateElements;
-    s.plotElements = plotElements;
-    s.killElements = killElements;
-    s.registerMouseList = registerMouseList;
-    s.installMouseList = installMouseList;
-    s.unregisterMouseList = unregisterMouseList;
-    s.panelCommand = panelCommand;
-    s.sendKeyEvent = sendKeyEvent;
-    s.bindVariable = bindVariable;
-    s.readVariable = readVariable;
-    return s;
-}
 
 // Mouse rectangles by their number in the list (1 = first child).
 enum Rect {
@@ -144,87 +61,59 @@ constexpr double openIcon = 0.0, openOffIcon = 1.0, trailIcon = 2.0, closeOffIco
 
 class CowlFlapsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platformSoundReset();
-        recorder = &rec;
-        load();
-    }
-
+    void SetUp() override { load(); }
     void TearDown() override {
-        if (module) FreeLibrary(module);
-        recorder = nullptr;
-        platformSoundReset();
+        moments.left = moments.right = nullptr;
+        module.reset();
+        freshProcess();
     }
 
+    // Loads the module afresh, so it starts from its load state, against a fresh process.
     void load() {
-        module = LoadLibraryA(MODULE_PATH);
-        ASSERT_NE(module, nullptr);
-        linkage = reinterpret_cast<LinkageRecord*>(GetProcAddress(module, "Linkage"));
-        auto* imports = reinterpret_cast<ImportTableRecord*>(GetProcAddress(module, "ImportTable"));
-        ASSERT_NE(linkage, nullptr);
-        ASSERT_NE(imports, nullptr);
-        (*imports)[0].serviceTable = &services;
-        header = linkage->gaugeHeaders[0];
-        ASSERT_NE(header, nullptr);
-        root = *header->elementList;
-        ASSERT_NE(root->nextList, nullptr);
-        rec.left = reinterpret_cast<IconElement*>(root->nextList[0]);
-        rec.right = reinterpret_cast<IconElement*>(root->nextList[1]);
+        moments.left = moments.right = nullptr;
+        module.reset();
+        freshProcess();
+        moments.kept.clear();
+        module.emplace(MODULE_PATH);
+        ASSERT_TRUE(module->loaded()) << module->error();
+        moments.left = as<IconElement>(m().element(2));
+        moments.right = as<IconElement>(m().element(3));
     }
 
     // Loads the module anew and installs the gauge, which hands the host its mouse list.
     void reloadAndInstall() {
-        FreeLibrary(module);
-        module = nullptr;
-        platformSoundReset();
-        rec.calls.clear();
         load();
         install();
     }
 
     void install() {
-        ASSERT_EQ(header->installRoutine(module), 1);
-        auto registered = rec.named("registerMouseList");
-        ASSERT_FALSE(registered.empty());
-        mouseList = reinterpret_cast<MouseRect*>(registered.back()->args[0]);
+        ASSERT_EQ(m().install(), 1);
+        ASSERT_NE(m().mouseList(), nullptr);
     }
 
     void click(int rect) {
-        ASSERT_EQ(mouseList[rect].rectType, ChildRect);
-        ASSERT_NE(mouseList[rect].mouseFunction, nullptr);
-        EXPECT_EQ(mouseList[rect].mouseFunction(0, 0), 0);
+        ASSERT_NE(m().rect(rect).mouseFunction, nullptr);
+        EXPECT_EQ(m().click(rect), 0);
     }
 
     std::vector<uint32_t> keyEvents() const {
-        std::vector<uint32_t> keys;
-        for (const Call* c : rec.named("sendKeyEvent")) {
-            EXPECT_EQ(c->args[1], 0u) << "key events carry the parameter 0";
-            keys.push_back(uint32_t(c->args[0]));
-        }
-        return keys;
+        for (uint32_t p : panel().keyParameters()) EXPECT_EQ(p, 0u) << "key events carry the parameter 0";
+        return panel().keyEvents();
     }
 
-    double leftValue() const { return rec.left->variable.value; }
-    double rightValue() const { return rec.right->variable.value; }
+    Module& m() { return *module; }
+    double leftValue() { return m().icon(2).variable.value; }
+    double rightValue() { return m().icon(3).variable.value; }
 
-    Recorder rec;
-    HostServices services = recordingServices();
-    HMODULE module = nullptr;
-    LinkageRecord* linkage = nullptr;
-    GaugeHeader* header = nullptr;
-    ElementHeader* root = nullptr;
-    MouseRect* mouseList = nullptr;
+    Moments moments;
+    std::optional<Module> module;
 };
 
-TEST_F(CowlFlapsTest, TheHeaderNamesTheOneGauge) {
-    EXPECT_EQ(linkage->moduleId, 0x13);
-    EXPECT_EQ(linkage->gaugeHeaders[1], nullptr);
-    EXPECT_EQ(header->version, 610);
-    EXPECT_STREQ(header->name, "QTX-K7M-Cowlflaps-v4s");
-    EXPECT_EQ(header->defaultSize, 40u);
-}
+TEST_F(CowlFlapsTest, TheHeaderNamesTheOneGauge) { expectModuleRecords(m(), {"QTX-K7M-Cowlflaps-v4s", 40}); }
 
 TEST_F(CowlFlapsTest, TheContentIsThePlateAndTwoLevers) {
+    const ElementHeader* root = m().element(1);
+    ASSERT_EQ(m().tree().size(), 3) << "the plate and its two levers";
     EXPECT_EQ(root->kind, StaticImage);
     EXPECT_EQ(root->imageId, 1000);
     EXPECT_EQ(root->x, 0);
@@ -234,23 +123,25 @@ TEST_F(CowlFlapsTest, TheContentIsThePlateAndTwoLevers) {
 
     struct Lever {
         const char* reason;
-        IconElement* icon;
+        int number;
         int32_t imageId, x, y;
     };
-    const Lever levers[] = {{"left lever", rec.left, 9472, 0, -5}, {"right lever", rec.right, 13568, 185, -5}};
+    const Lever levers[] = {{"left lever", 2, 9472, 0, -5}, {"right lever", 3, 13568, 185, -5}};
     for (const Lever& l : levers) {
         SCOPED_TRACE(l.reason);
-        const ElementHeader& e = l.icon->header;
+        const ElementHeader& e = *m().element(l.number);
         EXPECT_EQ(e.kind, Icon);
+        const IconElement* icon = as<IconElement>(&e);
+        ASSERT_NE(icon, nullptr);
         EXPECT_EQ(e.imageId, l.imageId);
         EXPECT_EQ(e.x, l.x);
         EXPECT_EQ(e.y, l.y);
         EXPECT_EQ(e.imageFlags, 0x3);
         EXPECT_EQ(e.nextList, nullptr);
-        EXPECT_EQ(e.gaugeHeader, header);
-        EXPECT_EQ(l.icon->variable.token, 0u) << "a local value only the module writes";
-        EXPECT_EQ(l.icon->valueCallback, nullptr);
-        EXPECT_EQ(l.icon->stateCount, 5u);
+        EXPECT_EQ(e.gaugeHeader, &m().header());
+        EXPECT_EQ(icon->variable.token, 0u) << "a local value only the module writes";
+        EXPECT_EQ(icon->valueCallback, nullptr);
+        EXPECT_EQ(icon->stateCount, 5u);
     }
 }
 
@@ -261,6 +152,7 @@ TEST_F(CowlFlapsTest, TheMouseListRunsThroughThePositionsLeftLeverFirst) {
     };
     const Row rows[] = {{90, 90, 20, 25},  {67, 90, 20, 25},  {0, 90, 20, 25},   {22, 90, 20, 25},  {45, 90, 20, 25},
                         {270, 90, 20, 25}, {248, 90, 20, 25}, {180, 90, 20, 25}, {202, 90, 20, 25}, {225, 90, 20, 25}};
+    const MouseRect* mouseList = m().mouseList();
     const MouseRect& parent = mouseList[0];
     EXPECT_EQ(parent.rectType, ParentRect);
     EXPECT_EQ(parent.cursor, -1);
@@ -292,59 +184,48 @@ TEST_F(CowlFlapsTest, EveryImageShownAndTheClickAreResourcesOfTheModule) {
         bitmaps.push_back(13568 + 3 * k);
     }
     for (int id : bitmaps)
-        EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(id), RT_BITMAP), nullptr) << "bitmap " << id;
-    HRSRC click = FindResourceA(module, MAKEINTRESOURCEA(5001), "WAVE");
+        EXPECT_NE(FindResourceA(m().handle(), MAKEINTRESOURCEA(id), RT_BITMAP), nullptr) << "bitmap " << id;
+    HRSRC click = FindResourceA(m().handle(), MAKEINTRESOURCEA(5001), "WAVE");
     ASSERT_NE(click, nullptr);
-    EXPECT_EQ(SizeofResource(module, click), 686u) << "the knob click's WAVE data";
+    EXPECT_EQ(SizeofResource(m().handle(), click), 686u) << "the knob click's WAVE data";
 }
 
 TEST_F(CowlFlapsTest, EachRoutineForwardsToItsServiceWithTheRoot) {
     install();
-    struct Expected {
-        const char* routine;
-        std::function<void()> run;
-        std::vector<std::pair<std::string, std::vector<uintptr_t>>> calls;
+    ElementHeader* root = m().element(1);
+    MouseRect* list = m().mouseList();
+    GaugeHeader* header = &m().header();
+    std::vector<RoutineCase> cases = {
+        {Routine::install,
+         0,
+         {{Service::installElements, root, nullptr, HostWord(m().handle())},
+          {Service::registerMouseList, list, header, rootHostWord + 4},
+          {Service::installMouseList, list, header}},
+         1,
+         "install"},
+        {Routine::update, 0, {{Service::updateElements, root}}, resultOfCall(1), "update"},
+        {Routine::kill, 0, {{Service::unregisterMouseList, list, header}, {Service::killElements, root}},
+         resultOfCall(2), "kill"},
     };
-    const uintptr_t r = word(root), list = word(mouseList), hdr = word(header);
-    const Expected expected[] = {
-        {"query", [&] { header->queryRoutine(); }, {{"queryElements", {r}}}},
-        {"install",
-         [&] { EXPECT_EQ(header->installRoutine(module), 1); },
-         {{"installElements", {r, word(module)}},
-          {"registerMouseList", {list, hdr, installWord + 4}},
-          {"installMouseList", {list, hdr}}}},
-        {"initialize", [&] { header->initializeRoutine(); }, {{"initializeElements", {r}}}},
-        {"update", [&] { header->updateRoutine(); }, {{"updateElements", {r}}}},
-        {"generate", [&] { header->generateRoutine(0xFFFFFFFE); }, {{"generateElements", {r, 0xFFFFFFFE}}}},
-        {"draw", [&] { header->drawRoutine(); }, {{"plotElements", {r}}}},
-        {"kill", [&] { header->killRoutine(); }, {{"unregisterMouseList", {list, hdr}}, {"killElements", {r}}}},
-    };
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.routine);
-        rec.calls.clear();
-        e.run();
-        ASSERT_EQ(rec.calls.size(), e.calls.size());
-        for (size_t i = 0; i < e.calls.size(); ++i) {
-            EXPECT_EQ(rec.calls[i].service, e.calls[i].first);
-            EXPECT_EQ(rec.calls[i].args, e.calls[i].second);
-        }
-    }
+    for (RoutineCase& c : plainRoutineCases(m())) cases.push_back(c);
+    expectRoutines(m(), cases);
     EXPECT_EQ(platformSoundPlayCount(), 0u) << "no routine makes a sound";
 }
 
 // The host draws from the icon values as it initializes, so they must already show CLOSE.
 TEST_F(CowlFlapsTest, InitializeClosesBothLeversBeforeTheHostInitializesThem) {
     install();
-    header->initializeRoutine();
+    m().initialize();
     click(leftOpen);
     click(rightTrail);
-    rec.calls.clear();
+    panel().clearLog();
+    moments.kept.clear();
     const uint32_t plays = platformSoundPlayCount();
-    header->initializeRoutine();
-    ASSERT_EQ(rec.calls.size(), 1u) << "no key event, nothing but the forwarding";
-    EXPECT_EQ(rec.calls[0].service, "initializeElements");
-    EXPECT_EQ(rec.calls[0].left, closeIcon);
-    EXPECT_EQ(rec.calls[0].right, closeIcon);
+    m().initialize();
+    ASSERT_EQ(moments.kept.size(), 1u) << "no key event, nothing but the forwarding";
+    EXPECT_EQ(moments.kept[0].call.service, Service::initializeElements);
+    EXPECT_EQ(moments.kept[0].left, closeIcon);
+    EXPECT_EQ(moments.kept[0].right, closeIcon);
     EXPECT_EQ(platformSoundPlayCount(), plays) << "initialization makes no sound";
 }
 
@@ -398,7 +279,7 @@ TEST_F(CowlFlapsTest, TheLeversShareOnePositionAndOnlyTheLeftOneTellsTheSimulato
         uint32_t clicks = 0;
         for (int step : run.steps) {
             if (step == initialize) {
-                header->initializeRoutine();
+                m().initialize();
             } else {
                 click(step);
                 ++clicks;
@@ -413,16 +294,16 @@ TEST_F(CowlFlapsTest, TheLeversShareOnePositionAndOnlyTheLeftOneTellsTheSimulato
 
 TEST_F(CowlFlapsTest, AClickSoundsFirstAndSendsItsEventAfterTheLeverMoved) {
     install();
-    header->initializeRoutine();
+    m().initialize();
     click(leftOpen);
-    auto sent = rec.named("sendKeyEvent");
+    std::vector<Moment> sent = moments.of(Service::sendKeyEvent);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]->plays, 1u) << "the click had sounded before the key event";
-    EXPECT_EQ(sent[0]->left, openIcon) << "the lever showed OPEN before the key event";
+    EXPECT_EQ(sent[0].plays, 1u) << "the click had sounded before the key event";
+    EXPECT_EQ(sent[0].left, openIcon) << "the lever showed OPEN before the key event";
 
     PlatformSoundPlay p{};
     ASSERT_TRUE(platformSoundPlayAt(0, &p));
-    EXPECT_EQ(p.module, module);
+    EXPECT_EQ(p.module, m().handle());
     EXPECT_EQ(p.soundId, 5001);
     EXPECT_EQ(p.format.nChannels, 2);
     EXPECT_EQ(p.format.nSamplesPerSec, 22050u);
@@ -433,7 +314,7 @@ TEST_F(CowlFlapsTest, AClickSoundsFirstAndSendsItsEventAfterTheLeverMoved) {
 
 TEST_F(CowlFlapsTest, TheClickKeepsOneBufferAndRewindsItEveryTime) {
     install();
-    header->initializeRoutine();
+    m().initialize();
     const int clicks[] = {leftOpen, leftOpen, rightTrail, leftClose};
     for (int c : clicks) click(c);
     PlatformSoundCounts counts{};
@@ -454,7 +335,7 @@ TEST_F(CowlFlapsTest, TheClickKeepsOneBufferAndRewindsItEveryTime) {
 TEST_F(CowlFlapsTest, ASoundThatCannotPlayLeavesTheClickUnchanged) {
     platformSoundInjectFault(platformSoundDeviceCreation, DSERR_NODRIVER, 0);
     install();
-    header->initializeRoutine();
+    m().initialize();
     click(leftOpen);
     click(leftTrail);
     EXPECT_EQ(platformSoundPlayCount(), 0u);

@@ -1,161 +1,71 @@
 // The engine set module as the panel system sees it: the built native module is loaded, its
-// records are read from Linkage down and its lifecycle routines are driven against a
-// recording fake of the panel system's services. Needle laws are checked against the law
-// file; the module's own internals are not linked.
+// records are read from Linkage down and its lifecycle routines are driven through the test
+// bench's recording panel. Needle laws are checked against the law file; the module's own
+// internals are not linked. Uses the test bench, the law file and the module's root record.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "engines/engine_set.h"
 #include "engines/laws.h"
-#include "frame/records.h"
-#include "platform/win.h"
+#include "module.h"
 
 namespace {
 
-// --- A recording fake of the panel system's services. ---
+using namespace bench;
 
-struct Call {
-    std::string service;
-    const void* record;  // the element, ModuleVar or mouse list the service was given
-    uintptr_t word;      // the second argument where there is one, else 0
-
-    bool operator==(const Call&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Call& c) {
-    return out << c.service << "(" << c.record << ", " << c.word << ")";
-}
-
-struct FakePanel {
-    std::vector<Call> calls;
-    std::map<uint32_t, double> simulator;          // what readVariable delivers, by token
-    std::function<void(ElementHeader*)> onUpdate;  // the needle work of updateElements
-
-    static FakePanel& get() {
-        static FakePanel panel;
-        return panel;
-    }
-    static int32_t record(const char* service, const void* r, uintptr_t word = 0) {
-        get().calls.push_back({service, r, word});
-        return int32_t(get().calls.size());
-    }
-
-    static int32_t HOSTCALL queryElements(ElementHeader* r) { return record("queryElements", r); }
-    static int32_t HOSTCALL installElements(ElementHeader* r, ModuleInstance m) {
-        reinterpret_cast<StaticImageElement*>(r)->hostWords[0] = 0x5000;  // as the panel system does
-        return record("installElements", r, reinterpret_cast<uintptr_t>(m));
-    }
-    static int32_t HOSTCALL initializeElements(ElementHeader* r) { return record("initializeElements", r); }
-    static int32_t HOSTCALL updateElements(ElementHeader* r) {
-        int32_t n = record("updateElements", r);
-        if (get().onUpdate) get().onUpdate(r);
-        return n;
-    }
-    static int32_t HOSTCALL generateElements(ElementHeader* r, uint32_t phase) {
-        return record("generateElements", r, phase);
-    }
-    static int32_t HOSTCALL plotElements(ElementHeader* r) { return record("plotElements", r); }
-    static int32_t HOSTCALL killElements(ElementHeader* r) { return record("killElements", r); }
-    static int32_t HOSTCALL registerMouseList(MouseRect* l, GaugeHeader*, HostWord) {
-        return record("registerMouseList", l);
-    }
-    static int32_t HOSTCALL installMouseList(MouseRect* l, GaugeHeader*) { return record("installMouseList", l); }
-    static int32_t HOSTCALL unregisterMouseList(MouseRect* l, GaugeHeader*) {
-        return record("unregisterMouseList", l);
-    }
-    static int32_t HOSTCALL panelCommand(uint32_t c) { return record("panelCommand", nullptr, c); }
-    static int32_t HOSTCALL sendKeyEvent(uint32_t e, uint32_t) { return record("sendKeyEvent", nullptr, e); }
-    static int32_t HOSTCALL bindVariable(ModuleVar* v) { return record("bindVariable", v); }
-    static int32_t HOSTCALL readVariable(ModuleVar* v) {
-        v->value = get().simulator[v->token];
-        return record("readVariable", v);
-    }
-
-    static HostServices* services() {
-        static HostServices s = [] {
-            HostServices t{};
-            t.queryElements = queryElements;
-            t.installElements = installElements;
-            t.initializeElements = initializeElements;
-            t.updateElements = updateElements;
-            t.generateElements = generateElements;
-            t.plotElements = plotElements;
-            t.killElements = killElements;
-            t.registerMouseList = registerMouseList;
-            t.installMouseList = installMouseList;
-            t.unregisterMouseList = unregisterMouseList;
-            t.panelCommand = panelCommand;
-            t.sendKeyEvent = sendKeyEvent;
-            t.bindVariable = bindVariable;
-            t.readVariable = readVariable;
-            return t;
-        }();
-        return &s;
-    }
-};
-
-// --- The module, loaded once and bound to the fake. ---
+// --- The module, loaded once and bound to the test bench. ---
 
 class EngineSetModule : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module = LoadLibraryA(MODULE_PATH);
-        ASSERT_NE(module, nullptr) << MODULE_PATH;
-        linkage = reinterpret_cast<LinkageRecord*>(GetProcAddress(module, "Linkage"));
-        auto* imports = reinterpret_cast<ImportEntry*>(GetProcAddress(module, "ImportTable"));
-        ASSERT_NE(linkage, nullptr);
-        ASSERT_NE(imports, nullptr);
-        imports[0].serviceTable = FakePanel::services();
-        header = linkage->gaugeHeaders[0];
+        module = std::make_unique<Module>(MODULE_PATH);
+        if (!module->loaded()) return;
+        header = &module->header();
         root = reinterpret_cast<EngineSetRoot*>(const_cast<ElementHeader**>(header->elementList));
     }
+    static void TearDownTestSuite() { module.reset(); }
 
     void SetUp() override {
-        FakePanel::get() = FakePanel{};
+        ASSERT_TRUE(module->loaded()) << module->error();
+        panel().reset();
     }
 
-    // The elements in drawing order, following each element's one child.
+    static Module& m() { return *module; }
+
+    // The elements in drawing order: a chain, each the one child of the element before.
     static std::vector<ElementHeader*> chain() {
         std::vector<ElementHeader*> out;
-        for (ElementHeader* e = root->rootElement; e && out.size() < 100;) {
-            out.push_back(e);
-            if (!e->nextList) break;
-            EXPECT_EQ(e->nextList[1], nullptr) << "element " << out.size() << " has more than one child";
-            e = e->nextList[0];
+        for (const TreeEntry& t : m().tree()) {
+            EXPECT_EQ(t.depth, t.number - 1) << "element " << t.number << " is not the child of the one before";
+            if (t.element->nextList) {
+                EXPECT_EQ(t.element->nextList[1], nullptr) << "element " << t.number << " has more than one child";
+            }
+            out.push_back(t.element);
         }
         return out;
     }
 
     static NeedleElement& needleWithImage(int32_t imageId) {
-        for (ElementHeader* e : chain())
-            if (e->kind == Needle && e->imageId == imageId) return *reinterpret_cast<NeedleElement*>(e);
+        if (NeedleElement* n = m().tree().withImage<NeedleElement>(imageId)) return *n;
         ADD_FAILURE() << "no needle " << imageId;
         static NeedleElement none{};
         return none;
     }
 
-    static inline HMODULE module = nullptr;
-    static inline LinkageRecord* linkage = nullptr;
+    static inline std::unique_ptr<Module> module;
     static inline GaugeHeader* header = nullptr;
     static inline EngineSetRoot* root = nullptr;
 };
 
 // --- The gauge header and the word it names. ---
 
-TEST_F(EngineSetModule, HeaderNamesTheOneGauge) {
-    EXPECT_EQ(linkage->gaugeHeaders[1], nullptr) << "one gauge per module";
-    EXPECT_EQ(header->version, 610);
-    EXPECT_STREQ(header->name, "QTX-K7M-Engine-Set-CFS-v1s");
-    EXPECT_EQ(header->defaultSize, 100u) << "millimetres";
-    EXPECT_EQ(header->reserved, 0);
-    for (HostWord w : header->hostWords) EXPECT_EQ(w, 0u) << "the header's trailing words are the host's";
-}
+TEST_F(EngineSetModule, HeaderNamesTheOneGauge) { expectModuleRecords(m(), {"QTX-K7M-Engine-Set-CFS-v1s", 100}); }
 
 // elementList names one word; the companion variables are stored right after it, so a
 // reader that took the word for a list would run into them.
@@ -292,7 +202,7 @@ TEST_F(EngineSetModule, ChainHoldsFacesThenNeedlesInTableOrder) {
         const NeedleRow& want = needles[i];
         SCOPED_TRACE(testing::Message() << "element " << i + 9 << ", needle " << want.imageId);
         ASSERT_EQ(elements[i + 8]->kind, Needle);
-        const auto& n = *reinterpret_cast<const NeedleElement*>(elements[i + 8]);
+        const NeedleElement& n = *as<NeedleElement>(elements[i + 8]);
         EXPECT_EQ(n.header.imageId, want.imageId);
         EXPECT_EQ(n.header.x, want.x);
         EXPECT_EQ(n.header.y, want.y);
@@ -331,7 +241,7 @@ TEST_F(EngineSetModule, EachNeedleComputesItsLaw) {
         root->oilPressureCompanion1.value = c[0];
         root->oilPressureCompanion2.value = c[1];
         for (size_t i = 0; i < std::size(needles); ++i) {
-            auto& n = *reinterpret_cast<NeedleElement*>(elements[i + 8]);
+            NeedleElement& n = m().needle(int(i) + 9);
             for (double raw : probes) {
                 n.variable.value = raw;
                 EXPECT_EQ(n.valueCallback(&n.variable), expectedLaw(needles[i].law, raw, c[0], c[1]))
@@ -354,9 +264,9 @@ TEST_F(EngineSetModule, EveryImageIsABitmapOfItsSize) {
         return {78, 13};
     };
     for (ElementHeader* e : chain()) {
-        HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(e->imageId), RT_BITMAP);
+        HRSRC found = FindResourceA(m().handle(), MAKEINTRESOURCEA(e->imageId), RT_BITMAP);
         ASSERT_NE(found, nullptr) << "bitmap " << e->imageId;
-        auto* info = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+        auto* info = static_cast<const uint8_t*>(LockResource(LoadResource(m().handle(), found)));
         ASSERT_NE(info, nullptr);
         int32_t width, height;
         std::memcpy(&width, info + 4, 4);
@@ -372,35 +282,26 @@ TEST_F(EngineSetModule, RoutinesCallTheirServicesInOrder) {
     ElementHeader* r = root->rootElement;
     const ModuleVar* c1 = &root->oilPressureCompanion1;
     const ModuleVar* c2 = &root->oilPressureCompanion2;
-    auto handle = reinterpret_cast<ModuleInstance>(uintptr_t{0x4711000});
-    struct Case {
-        const char* routine;
-        std::function<int32_t()> run;
-        std::vector<Call> expected;
-        int32_t result;  // the last service's result (its call number here), or 1 from install
-    } cases[] = {
-        {"query", [&] { return header->queryRoutine(); }, {{"queryElements", r, 0}}, 1},
-        {"install: companions bound before the elements are installed; no mouse list",
-         [&] { return header->installRoutine(handle); },
-         {{"bindVariable", c1, 0}, {"bindVariable", c2, 0}, {"installElements", r, 0x4711000}},
-         1},
-        {"initialize", [&] { return header->initializeRoutine(); }, {{"initializeElements", r, 0}}, 1},
-        {"update: companions refreshed, 148 then 183, before the elements",
-         [&] { return header->updateRoutine(); },
-         {{"readVariable", c1, 0}, {"readVariable", c2, 0}, {"updateElements", r, 0}},
-         3},
-        {"generate passes its phase unchanged", [&] { return header->generateRoutine(0xDEADBEEF); },
-         {{"generateElements", r, 0xDEADBEEF}}, 1},
-        {"draw", [&] { return header->drawRoutine(); }, {{"plotElements", r, 0}}, 1},
-        {"kill: elements only, no mouse list, companions stay bound", [&] { return header->killRoutine(); },
-         {{"killElements", r, 0}}, 1},
+    std::vector<RoutineCase> cases = {
+        {Routine::install,
+         0,
+         {{Service::bindVariable, c1, nullptr, 148},
+          {Service::bindVariable, c2, nullptr, 183},
+          {Service::installElements, r, nullptr, HostWord(m().handle())}},
+         1,
+         "install: companions bound before the elements are installed; no mouse list; returns 1"},
+        {Routine::update,
+         0,
+         {{Service::readVariable, c1, nullptr, 148},
+          {Service::readVariable, c2, nullptr, 183},
+          {Service::updateElements, r}},
+         resultOfCall(3),
+         "update: companions refreshed, 148 then 183, before the elements; updateElements' result"},
+        {Routine::kill, 0, {{Service::killElements, r}}, resultOfCall(1),
+         "kill: elements only, no mouse list, companions stay bound"},
     };
-    for (const auto& c : cases) {
-        FakePanel::get().calls.clear();
-        int32_t result = c.run();
-        EXPECT_EQ(FakePanel::get().calls, c.expected) << c.routine;
-        EXPECT_EQ(result, c.result) << c.routine;
-    }
+    for (RoutineCase& c : plainRoutineCases(m())) cases.push_back(c);
+    expectRoutines(m(), cases);
 }
 
 // The manifold pressure needles, updated by the panel system inside updateElements, see the
@@ -409,12 +310,13 @@ TEST_F(EngineSetModule, UpdateFeedsTheManifoldLawsThisUpdatesCompanions) {
     NeedleElement& manifold1 = needleWithImage(2100);
     NeedleElement& manifold2 = needleWithImage(2200);
     double shown1 = 0, shown2 = 0;
-    FakePanel::get().onUpdate = [&](ElementHeader*) {
+    Watch duringUpdate([&](const Call& c) {
+        if (c.service != Service::updateElements) return;
         manifold1.variable.value = 40960;  // scaled 6000: shown as 6000 when the companion is above 6000
         manifold2.variable.value = 40960;
         shown1 = manifold1.valueCallback(&manifold1.variable);
         shown2 = manifold2.valueCallback(&manifold2.variable);
-    };
+    });
     struct Case {
         double oil1, oil2, expected1, expected2;
         const char* reason;
@@ -423,10 +325,11 @@ TEST_F(EngineSetModule, UpdateFeedsTheManifoldLawsThisUpdatesCompanions) {
         {0, 7000, 2250, 6000, "the next update's companions, not the previous one's"},
         {6000, 6000, 1590, 1590, "both at exactly 6000"},
     };
-    header->installRoutine(nullptr);
+    m().install();
     for (const auto& c : cases) {
-        FakePanel::get().simulator = {{148, c.oil1}, {183, c.oil2}};
-        header->updateRoutine();
+        panel().simulator.set(148, c.oil1);
+        panel().simulator.set(183, c.oil2);
+        m().update();
         EXPECT_EQ(shown1, c.expected1) << c.reason;
         EXPECT_EQ(shown2, c.expected2) << c.reason;
     }

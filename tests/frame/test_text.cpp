@@ -66,9 +66,15 @@ TEST(WriteText, CutsAfterMaxCharsAndNeverWritesPastTheBuffer) {
         uint32_t maxChars;
         const char* text;
         const char* shown;
+        const char* reason;
     };
-    const Case cases[] = {{5, "29.92", "29.92"}, {5, "1013 ", "1013 "}, {3, "1234.5", "123"}, {4, "", ""},
-                          {0, "abc", ""}};
+    const Case cases[] = {
+        {5, "29.92", "29.92", "a text of exactly the field's width"},
+        {5, "1013 ", "1013 ", "a trailing space is kept"},
+        {3, "1234.5", "123", "a longer text is cut after maxChars"},
+        {4, "", "", "an empty text"},
+        {0, "abc", "", "a field of no characters holds only the terminator"},
+    };
     for (const Case& c : cases) {
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
@@ -76,8 +82,8 @@ TEST(WriteText, CutsAfterMaxCharsAndNeverWritesPastTheBuffer) {
         s.maxChars = c.maxChars;
         s.textBuffer = buffer;
         frame::writeText(s, c.text);
-        EXPECT_STREQ(buffer, c.shown);
-        EXPECT_EQ(buffer[c.maxChars + 1], '#') << "the byte after maxChars + 1 is untouched";
+        EXPECT_STREQ(buffer, c.shown) << c.reason;
+        EXPECT_EQ(buffer[c.maxChars + 1], '#') << c.reason << ": the byte after maxChars + 1 is untouched";
     }
 }
 

@@ -2,11 +2,22 @@
 // exported records and header, every element's place in the tree and its fields, the laws by
 // how they behave, every mouse rectangle's box, cursor, flags and key event, what each
 // rectangle's function does when clicked on a freshly loaded gauge, which rectangles share a
-// function, and the resources each module carries.
-#include <map>
-#include <set>
+// function, and the resources each module carries. Uses the test bench and the sound
+// stand-in's control.
+#include <gtest/gtest.h>
 
-#include "fake_panel.h"
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "checks.h"
+#include "module.h"
+#include "overheads.h"
+#include "sound_control.h"
 
 namespace {
 
@@ -367,7 +378,7 @@ const Gauge gauges[] = {firstOfficerGauge, captainGauge};
 class Content : public testing::TestWithParam<Gauge> {
 protected:
     void SetUp() override {
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(g().module.path);
         ASSERT_TRUE(module->loaded());
     }
@@ -376,49 +387,14 @@ protected:
     std::unique_ptr<Module> module;
 };
 
-TEST_P(Content, ExportedRecordsAndHeader) {
-    auto* linkage = reinterpret_cast<LinkageRecord*>(GetProcAddress(m().handle(), "Linkage"));
-    auto* imports = reinterpret_cast<ImportEntry*>(GetProcAddress(m().handle(), "ImportTable"));
-    EXPECT_EQ(linkage->moduleId, 0x13);
-    EXPECT_NE(linkage->moduleInit, nullptr);
-    EXPECT_EQ(linkage->moduleInit, linkage->moduleDeinit);
-    EXPECT_EQ(linkage->gaugeHeaders[1], nullptr);
-    EXPECT_EQ(imports[0].id, 0x0F);
-    EXPECT_EQ(imports[1].id, 0);
-    EXPECT_EQ(imports[1].serviceTable, nullptr);
-    GaugeHeader& h = m().header();
-    EXPECT_EQ(h.version, 610);
-    EXPECT_STREQ(h.name, g().name);
-    EXPECT_EQ(h.defaultSize, 140u);
-    EXPECT_EQ(h.reserved, 0);
-    for (HostWord w : h.hostWords) EXPECT_EQ(w, 0u);
-    EXPECT_EQ(*h.elementList, m().element(1));
-    for (const void* r : {(const void*)h.queryRoutine, (const void*)h.installRoutine, (const void*)h.initializeRoutine,
-                          (const void*)h.updateRoutine, (const void*)h.generateRoutine, (const void*)h.drawRoutine,
-                          (const void*)h.killRoutine})
-        EXPECT_NE(r, nullptr);
-    for (FARPROC other : {GetProcAddress(m().handle(), "gaugeHeader"), GetProcAddress(m().handle(), "mouseList")})
-        EXPECT_EQ(other, nullptr) << "only Linkage and ImportTable are exported";
-}
+TEST_P(Content, ExportedRecordsAndHeader) { expectModuleRecords(m(), {g().name, 140}); }
 
-TEST_P(Content, PlainRoutinesForwardTheRootUnchanged) {
-    GaugeHeader& h = m().header();
-    ElementHeader* root = m().element(1);
-    panel().clearLog();
-    h.queryRoutine();
-    h.initializeRoutine();
-    h.generateRoutine(0xDEADBEEF);
-    h.drawRoutine();
-    const std::vector<Call> expected = {{"queryElements", root, 0},
-                                        {"initializeElements", root, 0},
-                                        {"generateElements", root, 0xDEADBEEF},
-                                        {"plotElements", root, 0}};
-    EXPECT_EQ(panel().calls, expected);
-}
+TEST_P(Content, PlainRoutinesForwardTheRootUnchanged) { expectRoutines(m(), plainRoutineCases(m())); }
 
 TEST_P(Content, TreeHoldsEveryElementOnceUnderItsParentInTableOrder) {
-    ASSERT_EQ(m().elements().size(), g().elements.size());
-    std::set<ElementHeader*> distinct(m().elements().begin(), m().elements().end());
+    ASSERT_EQ(size_t(m().tree().size()), g().elements.size());
+    std::set<ElementHeader*> distinct;
+    for (const TreeEntry& t : m().tree()) distinct.insert(t.element);
     EXPECT_EQ(distinct.size(), g().elements.size()) << "an element is reached twice";
     for (const ElementRow& row : g().elements) {
         std::vector<ElementHeader*> children;
@@ -529,7 +505,7 @@ bool behavesAs(Module& m, int number, const std::string& law) {
         return call(0.0) == 1.0 && (lit == 0.0 || lit == 2.0);
     }
     if (law == "handleState") return call(1.0) == 1.0 && call(3.0) == 3.0 && call(0.5) == 0.0 && call(0.0) == 0.0;
-    BlockView block;
+    MagnetoBlockView block;
     if (law == "ignitionCutState") {
         block->ignitionCut = 0;
         bool open = call(0.0) == 0.0;
@@ -623,11 +599,11 @@ TEST_P(Content, EachRectanglesFunctionActsAsItsRowSays) {
         if (!row.action) continue;
         SCOPED_TRACE(testing::Message() << "rectangle " << n << " (" << row.action << ")");
         module.reset();
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(g().module.path);
         m().install();
         std::vector<double> before;
-        for (size_t e = 1; e <= m().elements().size(); ++e)
+        for (size_t e = 1; e <= size_t(m().tree().size()); ++e)
             before.push_back(m().element(int(e))->kind == Icon ? m().icon(int(e)).variable.value : 0.0);
         panel().clearLog();
         uint32_t mark = platformSoundPlayCount();
@@ -636,10 +612,10 @@ TEST_P(Content, EachRectanglesFunctionActsAsItsRowSays) {
 
         std::vector<int32_t> expectedSounds;
         if (row.sound) expectedSounds.push_back(row.sound);
-        EXPECT_EQ(soundsSince(mark, m().handle()), expectedSounds);
-        EXPECT_EQ(panel().keyEvents, row.events);
+        EXPECT_EQ(m().soundsSince(mark), expectedSounds);
+        EXPECT_EQ(panel().keyEvents(), row.events);
         std::vector<int> changed;
-        for (size_t e = 1; e <= m().elements().size(); ++e)
+        for (size_t e = 1; e <= size_t(m().tree().size()); ++e)
             if (m().element(int(e))->kind == Icon && m().icon(int(e)).variable.value != before[e - 1])
                 changed.push_back(int(e));
         EXPECT_EQ(changed, row.writes);

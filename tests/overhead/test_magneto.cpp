@@ -1,11 +1,19 @@
 // The magneto cluster both overheads share, driven through each built module: the block's
 // opening, synchronisation and release at their places in install, update and kill, the
 // selectors' steps along the icon order 0, 2, 1, 3, the ignition cut lever, the laws of their
-// icons, the block shared between the two modules, and the cluster without a block.
+// icons, the block shared between the two modules, and the cluster without a block. Uses the
+// test bench and the shared memory and sound stand-ins' controls.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
-#include "fake_panel.h"
+#include "module.h"
+#include "overheads.h"
+#include "sharedmem_control.h"
+#include "sound_control.h"
 
 namespace {
 
@@ -29,7 +37,7 @@ const Cluster clusters[] = {{firstOfficer, 9101, 9501}, {captain, 9201, 9901}};
 
 class MagnetoCluster : public testing::TestWithParam<Cluster> {
 protected:
-    void SetUp() override { freshProcessState(); }
+    void SetUp() override { freshProcess(); }
 
     const Cluster& c() const { return GetParam(); }
 
@@ -38,7 +46,7 @@ protected:
         panel().clearLog();
         uint32_t mark = platformSoundPlayCount();
         int32_t result = m.click(rect);
-        sounds = soundsSince(mark, m.handle());
+        sounds = m.soundsSince(mark);
         return result;
     }
 
@@ -46,22 +54,23 @@ protected:
 };
 
 struct InstallExpectation {
-    const char* service;
+    Service service;
     uint32_t token;  // for the variable services
 };
 
 TEST_P(MagnetoCluster, InstallOpensBindsAndSynchronisesBeforeTheMouseList) {
     Module m(c().module.path);
     ASSERT_TRUE(m.loaded());
-    panel().setDouble(131, 1.0);
-    panel().setInteger(132, 3);
+    panel().simulator.set(131, 1.0);
+    panel().simulator.set(132, 3);
     EXPECT_EQ(m.install(), 1);
     const InstallExpectation expected[] = {
-        {"installElements", 0}, {"bindVariable", 132}, {"bindVariable", 167}, {"bindVariable", 131},
-        {"bindVariable", 166},  {"readVariable", 131}, {"readVariable", 132}, {"readVariable", 166},
-        {"readVariable", 167},  {"registerMouseList", 0}, {"installMouseList", 0},
+        {Service::installElements, 0},   {Service::bindVariable, 132}, {Service::bindVariable, 167},
+        {Service::bindVariable, 131},    {Service::bindVariable, 166}, {Service::readVariable, 131},
+        {Service::readVariable, 132},    {Service::readVariable, 166}, {Service::readVariable, 167},
+        {Service::registerMouseList, 0}, {Service::installMouseList, 0},
     };
-    const auto& calls = panel().calls;
+    const std::vector<Call> calls = panel().calls();
     ASSERT_EQ(calls.size(), std::size(expected)) << testing::PrintToString(panel().serviceNames());
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].service, expected[i].service) << "step " << i;
@@ -69,9 +78,9 @@ TEST_P(MagnetoCluster, InstallOpensBindsAndSynchronisesBeforeTheMouseList) {
             EXPECT_EQ(calls[i].word, expected[i].token) << "step " << i;
         }
     }
-    EXPECT_EQ(panel().mouseWord, HostWord(0x7004)) << "registered against the root's host word plus 4";
+    EXPECT_EQ(m.mouseWord(), rootHostWord + 4) << "registered against the root's host word plus 4";
     EXPECT_EQ(platformFileMappingViewCount(blockName), 1);
-    BlockView block;
+    MagnetoBlockView block;
     EXPECT_EQ(block->engine1Magneto, 3) << "engine 1 synchronised at install (condition 1.0)";
     EXPECT_EQ(block->engine2Magneto, 0) << "engine 2's condition is 0.0";
     m.kill();
@@ -80,7 +89,7 @@ TEST_P(MagnetoCluster, InstallOpensBindsAndSynchronisesBeforeTheMouseList) {
 TEST_P(MagnetoCluster, FreshBlockShowsSelectorsAtZeroAndIgnitionNotCut) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     EXPECT_EQ(block->engine1Magneto, 0);
     EXPECT_EQ(block->engine2Magneto, 0);
     EXPECT_EQ(block->ignitionCut, 0);
@@ -93,12 +102,12 @@ TEST_P(MagnetoCluster, FreshBlockShowsSelectorsAtZeroAndIgnitionNotCut) {
 TEST_P(MagnetoCluster, UpdateSynchronisesThenHoldsACutIgnitionThenUpdatesElements) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     block->ignitionCut = 1;
-    panel().setDouble(131, 1.0);
-    panel().setInteger(132, 2);
-    panel().setDouble(166, 1.0);
-    panel().setInteger(167, 3);
+    panel().simulator.set(131, 1.0);
+    panel().simulator.set(132, 2);
+    panel().simulator.set(166, 1.0);
+    panel().simulator.set(167, 3);
     panel().clearLog();
     m.update();
     const std::vector<std::string> order = {"readVariable", "readVariable", "readVariable", "readVariable",
@@ -106,7 +115,7 @@ TEST_P(MagnetoCluster, UpdateSynchronisesThenHoldsACutIgnitionThenUpdatesElement
     EXPECT_EQ(panel().serviceNames(), order);
     EXPECT_EQ(block->engine1Magneto, 0) << "copied in, then held at 0 while cut";
     EXPECT_EQ(block->engine2Magneto, 0);
-    EXPECT_TRUE(panel().keyEvents.empty()) << "the hold tells the simulator nothing";
+    EXPECT_TRUE(panel().keyEvents().empty()) << "the hold tells the simulator nothing";
 
     block->ignitionCut = 0;
     m.update();
@@ -159,14 +168,14 @@ const StepCase stepCases[] = {
 TEST_P(MagnetoCluster, SelectorsStepAlongTheIconOrderForBothEngines) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     struct Engine {
-        int32_t BlockPeek::*field;
+        int32_t sim::MagnetoBlock::*field;
         int up, down;
         uint32_t base;
     };
-    const Engine engines[] = {{&BlockPeek::engine1Magneto, engine1Up, engine1Down, 65927},
-                              {&BlockPeek::engine2Magneto, engine2Up, engine2Down, 65933}};
+    const Engine engines[] = {{&sim::MagnetoBlock::engine1Magneto, engine1Up, engine1Down, 65927},
+                              {&sim::MagnetoBlock::engine2Magneto, engine2Up, engine2Down, 65933}};
     for (const Engine& e : engines) {
         for (const StepCase& s : stepCases) {
             SCOPED_TRACE(testing::Message() << "engine base " << e.base << ": " << s.reason);
@@ -178,7 +187,7 @@ TEST_P(MagnetoCluster, SelectorsStepAlongTheIconOrderForBothEngines) {
                 << "the other engine is untouched";
             std::vector<uint32_t> events;
             if (s.eventOffset >= 0) events.push_back(e.base + uint32_t(s.eventOffset));
-            EXPECT_EQ(panel().keyEvents, events);
+            EXPECT_EQ(panel().keyEvents(), events);
             EXPECT_EQ(sounds, std::vector<int32_t>{c().magnetoClick}) << "the click plays on every step";
         }
     }
@@ -188,14 +197,23 @@ TEST_P(MagnetoCluster, SelectorsStepAlongTheIconOrderForBothEngines) {
 TEST_P(MagnetoCluster, SelectorLawShowsValuesInIconOrder) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
-    const std::pair<int32_t, double> shown[] = {{0, 0.0}, {1, 2.0}, {2, 1.0}, {3, 3.0},
-                                                {4, 3.0}, {-1, 3.0}, {1000000, 3.0}};
-    for (auto [value, index] : shown) {
-        block->engine1Magneto = value;
-        block->engine2Magneto = value;
-        EXPECT_EQ(m.evaluate(engine1Icon), index) << "engine 1 value " << value;
-        EXPECT_EQ(m.evaluate(engine2Icon), index) << "engine 2 value " << value;
+    MagnetoBlockView block;
+    struct Shown {
+        int32_t value;
+        double index;
+        const char* reason;
+    };
+    const Shown shown[] = {
+        {0, 0.0, "0 is the first picture"},  {1, 2.0, "1 is the third"},
+        {2, 1.0, "2 is the second"},         {3, 3.0, "3 is the fourth"},
+        {4, 3.0, "past 3 shows the fourth"}, {-1, 3.0, "so does a negative value"},
+        {1000000, 3.0, "and a huge one"},
+    };
+    for (const Shown& s : shown) {
+        block->engine1Magneto = s.value;
+        block->engine2Magneto = s.value;
+        EXPECT_EQ(m.evaluate(engine1Icon), s.index) << "engine 1 value " << s.value << ": " << s.reason;
+        EXPECT_EQ(m.evaluate(engine2Icon), s.index) << "engine 2 value " << s.value << ": " << s.reason;
     }
     block->engine1Magneto = 1;
     block->engine2Magneto = 0;
@@ -207,15 +225,15 @@ TEST_P(MagnetoCluster, SelectorLawShowsValuesInIconOrder) {
 TEST_P(MagnetoCluster, OutOfRangeValueFromTheSimulatorIsKeptUntilTheNextSync) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
-    panel().setDouble(131, 1.0);
-    panel().setInteger(132, 9);
+    MagnetoBlockView block;
+    panel().simulator.set(131, 1.0);
+    panel().simulator.set(132, 9);
     m.update();
     EXPECT_EQ(block->engine1Magneto, 9) << "stored as is";
     EXPECT_EQ(m.evaluate(engine1Icon), 3.0);
     EXPECT_EQ(click(m, engine1Up), 0);
-    EXPECT_TRUE(panel().keyEvents.empty());
-    panel().setInteger(132, 1);
+    EXPECT_TRUE(panel().keyEvents().empty());
+    panel().simulator.set(132, 1);
     m.update();
     EXPECT_EQ(click(m, engine1Up), 1) << "a valid value moves again";
     EXPECT_EQ(block->engine1Magneto, 3);
@@ -223,48 +241,51 @@ TEST_P(MagnetoCluster, OutOfRangeValueFromTheSimulatorIsKeptUntilTheNextSync) {
 }
 
 TEST_P(MagnetoCluster, CutZeroesBothMagnetosOnceAndRestoreOnlyClearsTheFlag) {
+    // Clicks on the lever, one after another: the selectors as another program left them
+    // before the click (-1: as they are), then the block, the key events, the sound and the
+    // lever's picture after it.
+    struct Step {
+        int32_t engine1Before, engine2Before;
+        int rect;
+        int32_t cut, engine1, engine2;
+        std::vector<uint32_t> events;
+        bool cutSound;  // else the magneto click
+        double lever;
+        const char* reason;
+    };
+    const Step steps[] = {
+        {3, 3, cutRect, 1, 0, 0, {65932, 65938}, true, 1.0, "the cut zeroes both magnetos and tells the simulator"},
+        {2, -1, cutRect, 1, 2, 0, {}, true, 1.0,
+         "cutting a cut ignition only plays the sound; a selector moved since keeps its value"},
+        {0, -1, restoreRect, 0, 0, 0, {}, false, 0.0, "restoring only clears the flag: the magnetos stay at 0"},
+        {-1, -1, restoreRect, 0, 0, 0, {}, false, 0.0, "restoring a normal ignition only plays the click"},
+    };
     Module m(c().module.path);
     m.install();
-    BlockView block;
-    block->engine1Magneto = 3;
-    block->engine2Magneto = 3;
-
-    EXPECT_EQ(click(m, cutRect), 0);
-    EXPECT_EQ(block->ignitionCut, 1);
-    EXPECT_EQ(block->engine1Magneto, 0);
-    EXPECT_EQ(block->engine2Magneto, 0);
-    EXPECT_EQ(panel().keyEvents, (std::vector<uint32_t>{65932, 65938}));
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().ignitionCutSound});
-    EXPECT_EQ(m.evaluate(leverIcon), 1.0);
-
-    block->engine1Magneto = 2;  // a selector moved since
-    EXPECT_EQ(click(m, cutRect), 0);
-    EXPECT_TRUE(panel().keyEvents.empty()) << "cutting a cut ignition only plays the sound";
-    EXPECT_EQ(block->engine1Magneto, 2);
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().ignitionCutSound});
-
-    block->engine1Magneto = 0;
-    EXPECT_EQ(click(m, restoreRect), 0);
-    EXPECT_EQ(block->ignitionCut, 0);
-    EXPECT_TRUE(panel().keyEvents.empty());
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().magnetoClick});
-    EXPECT_EQ(block->engine1Magneto, 0) << "the magnetos stay at 0";
-    EXPECT_EQ(m.evaluate(leverIcon), 0.0);
-
-    EXPECT_EQ(click(m, restoreRect), 0);
-    EXPECT_EQ(block->ignitionCut, 0);
-    EXPECT_EQ(sounds, std::vector<int32_t>{c().magnetoClick});
+    MagnetoBlockView block;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.reason);
+        if (s.engine1Before >= 0) block->engine1Magneto = s.engine1Before;
+        if (s.engine2Before >= 0) block->engine2Magneto = s.engine2Before;
+        EXPECT_EQ(click(m, s.rect), 0);
+        EXPECT_EQ(block->ignitionCut, s.cut);
+        EXPECT_EQ(block->engine1Magneto, s.engine1);
+        EXPECT_EQ(block->engine2Magneto, s.engine2);
+        EXPECT_EQ(panel().keyEvents(), s.events);
+        EXPECT_EQ(sounds, std::vector<int32_t>{s.cutSound ? c().ignitionCutSound : c().magnetoClick});
+        EXPECT_EQ(m.evaluate(leverIcon), s.lever);
+    }
     m.kill();
 }
 
 TEST_P(MagnetoCluster, WhileCutAStepIsSentButTheNextUpdateForcesZero) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     click(m, cutRect);
     EXPECT_EQ(click(m, engine1Up), 1);
     EXPECT_EQ(block->engine1Magneto, 2);
-    EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{65929});
+    EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{65929});
     m.update();
     EXPECT_EQ(block->engine1Magneto, 0);
     EXPECT_EQ(m.evaluate(engine1Icon), 0.0);
@@ -274,13 +295,13 @@ TEST_P(MagnetoCluster, WhileCutAStepIsSentButTheNextUpdateForcesZero) {
 TEST_P(MagnetoCluster, RestoreThenSyncTakesTheSimulatorsValues) {
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     click(m, cutRect);
     click(m, restoreRect);
-    panel().setDouble(131, 1.0);
-    panel().setInteger(132, 3);
-    panel().setDouble(166, 1.0);
-    panel().setInteger(167, 2);
+    panel().simulator.set(131, 1.0);
+    panel().simulator.set(132, 3);
+    panel().simulator.set(166, 1.0);
+    panel().simulator.set(167, 2);
     m.update();
     EXPECT_EQ(block->engine1Magneto, 3);
     EXPECT_EQ(block->engine2Magneto, 2);
@@ -305,21 +326,21 @@ TEST_P(MagnetoCluster, SyncFollowsTheSimulatorOnlyWhileItsConditionIsExactlyOne)
     };
     Module m(c().module.path);
     m.install();
-    BlockView block;
+    MagnetoBlockView block;
     for (const ConditionCase& k : cases) {
         SCOPED_TRACE(k.reason);
         block->engine1Magneto = 1;
         block->engine2Magneto = 1;
-        panel().setDouble(131, k.condition);
-        panel().setInteger(132, 3);
-        panel().setDouble(166, k.condition);
-        panel().setInteger(167, 2);
+        panel().simulator.set(131, k.condition);
+        panel().simulator.set(132, 3);
+        panel().simulator.set(166, k.condition);
+        panel().simulator.set(167, 2);
         m.update();
         EXPECT_EQ(block->engine1Magneto, k.copies ? 3 : 1);
         EXPECT_EQ(block->engine2Magneto, k.copies ? 2 : 1);
     }
-    panel().setDouble(131, 1.0);
-    panel().setDouble(166, 0.0);
+    panel().simulator.set(131, 1.0);
+    panel().simulator.set(166, 0.0);
     m.update();
     EXPECT_EQ(block->engine1Magneto, 3) << "each engine has its own condition";
     EXPECT_EQ(block->engine2Magneto, 1);
@@ -335,14 +356,14 @@ TEST_P(MagnetoCluster, WithoutABlockTheClusterOnlyPlaysItsSounds) {
     const BlockFault faults[] = {{"creating the object fails", true}, {"mapping the view fails", false}};
     for (const BlockFault& f : faults) {
         SCOPED_TRACE(f.reason);
-        freshProcessState();
+        freshProcess();
         Module m(c().module.path);
         if (f.creation)
             platformFailFileMappingCreation(ERROR_ACCESS_DENIED);
         else
             platformFailFileMappingViews(ERROR_NOT_ENOUGH_MEMORY);
-        panel().setDouble(131, 1.0);
-        panel().setInteger(132, 3);
+        panel().simulator.set(131, 1.0);
+        panel().simulator.set(132, 3);
         m.install();
         platformFailFileMappingCreation(0);
         platformFailFileMappingViews(0);
@@ -355,14 +376,14 @@ TEST_P(MagnetoCluster, WithoutABlockTheClusterOnlyPlaysItsSounds) {
                                                  {cutRect, c().ignitionCutSound}, {restoreRect, c().magnetoClick}};
         for (auto [rect, sound] : rects) {
             EXPECT_EQ(click(m, rect), 0) << "rectangle " << rect;
-            EXPECT_TRUE(panel().keyEvents.empty()) << "rectangle " << rect;
+            EXPECT_TRUE(panel().keyEvents().empty()) << "rectangle " << rect;
             EXPECT_EQ(sounds, std::vector<int32_t>{sound}) << "rectangle " << rect;
         }
         panel().clearLog();
         m.update();
         EXPECT_EQ(panel().serviceNames().size(), 5u) << "the bindings are still refreshed";
         {
-            BlockView block;
+            MagnetoBlockView block;
             EXPECT_EQ(block->engine1Magneto, 0) << "nothing copied into a block the module does not hold";
         }
         m.kill();
@@ -378,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(BothOverheads, MagnetoCluster, testing::ValuesIn(cluste
 // Both overheads in one process: one block, whichever installs first creates it.
 class SharedBlock : public testing::Test {
 protected:
-    void SetUp() override { freshProcessState(); }
+    void SetUp() override { freshProcess(); }
 };
 
 TEST_F(SharedBlock, BothOverheadsSeeTheSameBytes) {

@@ -1,11 +1,19 @@
 // The readout laws: each law on its examples, on values far outside its range, and cut to the
 // field width; compiled in here (with out-of-range conversions made fatal) and, through each
-// built module, bound to the element it serves and to no other.
-#include <cmath>
-#include <limits>
+// built module, bound to the element it serves and to no other. Uses the readout laws and the
+// test bench.
+#include <gtest/gtest.h>
 
-#include "fake_panel.h"
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module.h"
 #include "overhead/readouts.h"
+#include "overheads.h"
 
 namespace {
 
@@ -143,33 +151,51 @@ TEST(ReadoutLaws, TextsAreCutAfterTheFieldWidth) {
 }
 
 TEST(ReadoutLaws, ConversionIsDefinedForEveryDouble) {
-    const std::pair<double, int32_t> cases[] = {
-        {2.9, 2},
-        {-2.9, -2},
-        {-0.9, 0},
-        {2147483647.0, 2147483647},
-        {2147483647.99, 2147483647},
-        {2147483648.0, std::numeric_limits<int32_t>::min()},
-        {-2147483648.0, std::numeric_limits<int32_t>::min()},
-        {-2147483649.0, std::numeric_limits<int32_t>::min()},
-        {1e300, std::numeric_limits<int32_t>::min()},
-        {inf, std::numeric_limits<int32_t>::min()},
-        {-inf, std::numeric_limits<int32_t>::min()},
-        {nan, std::numeric_limits<int32_t>::min()},
+    struct Case {
+        double x;
+        int32_t i;
+        const char* reason;
     };
-    for (auto [x, i] : cases) EXPECT_EQ(x86Int32(x), i) << x;
+    const Case cases[] = {
+        {2.9, 2, "truncated"},
+        {-2.9, -2, "truncated toward zero"},
+        {-0.9, 0, "to zero"},
+        {2147483647.0, 2147483647, "the largest 32-bit value"},
+        {2147483647.99, 2147483647, "truncated to the largest"},
+        {2147483648.0, std::numeric_limits<int32_t>::min(), "just past the range: x86 result"},
+        {-2147483648.0, std::numeric_limits<int32_t>::min(), "the smallest 32-bit value"},
+        {-2147483649.0, std::numeric_limits<int32_t>::min(), "just below the range"},
+        {1e300, std::numeric_limits<int32_t>::min(), "far out of range"},
+        {inf, std::numeric_limits<int32_t>::min(), "infinity"},
+        {-inf, std::numeric_limits<int32_t>::min(), "minus infinity"},
+        {nan, std::numeric_limits<int32_t>::min(), "not a number"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(x86Int32(c.x), c.i) << c.x << ": " << c.reason;
 }
 
 TEST(CompassCard, HorizontalValueIsTheHeadingFromTheRightEndInsideZeroTo360) {
-    const std::pair<double, double> cases[] = {
-        {0.0, 360.0}, {-0.0, 360.0}, {360.0, 0.0}, {90.0, 270.0}, {359.75, 0.25},
-        {-0.1, 0.0}, {360.1, 0.0},   {-1e9, 0.0},  {1e9, 0.0},    {nan, 0.0},
-        {inf, 0.0},  {-inf, 0.0},
+    struct Case {
+        double heading, x;
+        const char* reason;
     };
-    for (auto [heading, x] : cases) {
+    const Case cases[] = {
+        {0.0, 360.0, "north at the right end"},
+        {-0.0, 360.0, "minus zero too"},
+        {360.0, 0.0, "a full turn at the left end"},
+        {90.0, 270.0, "east"},
+        {359.75, 0.25, "just short of a full turn"},
+        {-0.1, 0.0, "below 0: the left end"},
+        {360.1, 0.0, "past 360: the left end"},
+        {-1e9, 0.0, "far below"},
+        {1e9, 0.0, "far past"},
+        {nan, 0.0, "not a number"},
+        {inf, 0.0, "infinity"},
+        {-inf, 0.0, "minus infinity"},
+    };
+    for (const Case& c : cases) {
         ModuleVar v = moduleVar(83);
-        v.value = heading;
-        EXPECT_EQ(compassCardX(&v), x) << "heading " << heading;
+        v.value = c.heading;
+        EXPECT_EQ(compassCardX(&v), c.x) << "heading " << c.heading << ": " << c.reason;
         EXPECT_EQ(compassCardY(&v), 1.0) << "the vertical value is always 1";
     }
 }
@@ -212,7 +238,7 @@ const ModuleReadouts moduleReadouts[] = {
 class ModuleReadout : public testing::TestWithParam<ModuleReadouts> {
 protected:
     void SetUp() override {
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(GetParam().module.path);
         ASSERT_TRUE(module->loaded());
     }

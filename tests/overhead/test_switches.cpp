@@ -1,10 +1,20 @@
 // The switch, button and lamp families, driven through each built module's own instances:
 // position switches, the starter selector's interlock, toggles, event switches, handles,
-// buttons and the lamp and handle laws with their flags.
+// buttons and the lamp and handle laws with their flags. Uses the test bench and the shared
+// memory and sound stand-ins' controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "fake_panel.h"
+#include "module.h"
+#include "overheads.h"
+#include "sharedmem_control.h"
+#include "sound_control.h"
 
 namespace {
 
@@ -45,7 +55,7 @@ constexpr int leverIcon = 13, cutRect = 9, restoreRect = 10;
 class Switches : public testing::TestWithParam<Layout> {
 protected:
     void SetUp() override {
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(l().module.path);
         ASSERT_TRUE(module->loaded());
         module->install();
@@ -62,7 +72,7 @@ protected:
         panel().clearLog();
         uint32_t mark = platformSoundPlayCount();
         int32_t result = m().click(rect);
-        sounds = soundsSince(mark, m().handle());
+        sounds = m().soundsSince(mark);
         return result;
     }
 
@@ -89,7 +99,7 @@ TEST_P(Switches, PositionSwitchMovesStraightToTheClickedPositionWithItsSound) {
         EXPECT_EQ(click(l().selectorBRects[s.position]), 0) << s.reason;
         EXPECT_EQ(value(l().selectorB), s.shown) << s.reason;
         EXPECT_EQ(sounds, std::vector<int32_t>{s.selectorSound ? l().selectorSound : l().switchClick}) << s.reason;
-        EXPECT_TRUE(panel().keyEvents.empty()) << s.reason;
+        EXPECT_TRUE(panel().keyEvents().empty()) << s.reason;
         EXPECT_EQ(value(l().selectorA), 0.0) << "selector A is a switch of its own";
     }
     for (int p : {1, 2, 0}) {
@@ -108,7 +118,7 @@ TEST_P(Switches, ToggleAlternatesFromEitherHalfWithEachHalfsSound) {
         EXPECT_EQ(value(icon), shown) << "rectangle " << rect;
         EXPECT_EQ(sounds, std::vector<int32_t>{rect == rects[0] ? l().longToggleSound : l().switchClick})
             << "rectangle " << rect;
-        EXPECT_TRUE(panel().keyEvents.empty());
+        EXPECT_TRUE(panel().keyEvents().empty());
     }
     EXPECT_EQ(value(l().engineToggles[1]), 0.0) << "the other engine's toggle is untouched";
 }
@@ -128,7 +138,7 @@ TEST_P(Switches, GangedEventSwitchSendsOnEveryClickAndShowsOnePositionInBothIcon
     };
     for (const Step& s : steps) {
         EXPECT_EQ(click(s.rect), 0) << s.reason;
-        EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{s.event}) << s.reason;
+        EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{s.event}) << s.reason;
         EXPECT_EQ(sounds, std::vector<int32_t>{l().switchClick}) << s.reason;
         EXPECT_EQ(value(l().gangedIcons[0]), s.shown) << s.reason;
         EXPECT_EQ(value(l().gangedIcons[1]), s.shown) << s.reason;
@@ -138,18 +148,26 @@ TEST_P(Switches, GangedEventSwitchSendsOnEveryClickAndShowsOnePositionInBothIcon
 }
 
 TEST_P(Switches, SingleEventSwitchSendsItsEventAndMovesOnlyItsIcon) {
-    click(l().singleEventRects[0]);
-    EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{l().singleOn});
-    EXPECT_EQ(value(l().singleEventIcon), 1.0);
-    EXPECT_EQ(value(l().gangedIcons[0]), 0.0);
-    click(l().singleEventRects[0]);
-    EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{l().singleOn});
-    EXPECT_EQ(value(l().singleEventIcon), 1.0);
-    click(l().singleEventRects[1]);
-    EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{l().singleOff});
-    EXPECT_EQ(value(l().singleEventIcon), 0.0);
-    EXPECT_TRUE(std::all_of(panel().keyParameters.begin(), panel().keyParameters.end(),
-                            [](uint32_t p) { return p == 0; }));
+    struct Step {
+        int rect;
+        uint32_t event;
+        double shown;
+        const char* reason;
+    };
+    const Step steps[] = {
+        {l().singleEventRects[0], l().singleOn, 1.0, "upper half: on"},
+        {l().singleEventRects[0], l().singleOn, 1.0, "upper half again: the on event is sent again"},
+        {l().singleEventRects[1], l().singleOff, 0.0, "lower half: off"},
+    };
+    std::vector<uint32_t> keyParameters;
+    for (const Step& s : steps) {
+        click(s.rect);
+        EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{s.event}) << s.reason;
+        EXPECT_EQ(value(l().singleEventIcon), s.shown) << s.reason;
+        EXPECT_EQ(value(l().gangedIcons[0]), 0.0) << s.reason << ": the ganged switches stay off";
+        for (uint32_t p : panel().keyParameters()) keyParameters.push_back(p);
+    }
+    EXPECT_TRUE(std::all_of(keyParameters.begin(), keyParameters.end(), [](uint32_t p) { return p == 0; }));
 }
 
 TEST_P(Switches, HandlesPushAndPullWithTheFirstOfficersLeftPullRepeated) {
@@ -174,7 +192,7 @@ TEST_P(Switches, HandlesPushAndPullWithTheFirstOfficersLeftPullRepeated) {
     const int icons[2] = {l().leftHandle, l().rightHandle};
     for (const Step& s : steps) {
         EXPECT_EQ(click(s.pull ? handlePull[s.handle] : handlePush[s.handle]), 0) << s.reason;
-        EXPECT_EQ(panel().keyEvents, s.events) << s.reason;
+        EXPECT_EQ(panel().keyEvents(), s.events) << s.reason;
         EXPECT_EQ(sounds, std::vector<int32_t>{l().switchClick}) << s.reason;
         EXPECT_EQ(value(icons[s.handle]), s.shown) << s.reason;
         EXPECT_EQ(m().evaluate(icons[s.handle]), s.shown) << s.reason << ": the handle law passes it through";
@@ -182,13 +200,25 @@ TEST_P(Switches, HandlesPushAndPullWithTheFirstOfficersLeftPullRepeated) {
 }
 
 TEST_P(Switches, HandleLawPassesOnlyOneTwoAndThree) {
-    const std::pair<double, double> cases[] = {
-        {0.0, 0.0}, {1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}, {0.5, 0.0}, {-1.0, 0.0}, {4.0, 0.0},
-        {std::nextafter(1.0, 2.0), 0.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
-        {std::numeric_limits<double>::infinity(), 0.0}};
-    for (auto [stored, shown] : cases) {
-        m().icon(l().leftHandle).variable.value = stored;
-        EXPECT_EQ(m().evaluate(l().leftHandle), shown) << "stored " << stored;
+    struct Case {
+        double stored, shown;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, "in"},
+        {1.0, 1.0, "out"},
+        {2.0, 2.0, "a third picture"},
+        {3.0, 3.0, "a fourth picture"},
+        {0.5, 0.0, "between pictures"},
+        {-1.0, 0.0, "below the pictures"},
+        {4.0, 0.0, "above the pictures"},
+        {std::nextafter(1.0, 2.0), 0.0, "only exact values pass"},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, "not a number"},
+        {std::numeric_limits<double>::infinity(), 0.0, "infinity"},
+    };
+    for (const Case& c : cases) {
+        m().icon(l().leftHandle).variable.value = c.stored;
+        EXPECT_EQ(m().evaluate(l().leftHandle), c.shown) << "stored " << c.stored << ": " << c.reason;
     }
 }
 
@@ -225,7 +255,7 @@ TEST_P(Switches, StarterSelectorSendsOnlyUnderItsInterlockAndMovesRegardless) {
         SCOPED_TRACE(k.reason);
         module->kill();
         module.reset();
-        freshProcessState();
+        freshProcess();
         module = std::make_unique<Module>(l().module.path);
         module->install();
         if (k.selectorA) click(l().selectorARects[k.selectorA]);
@@ -239,14 +269,14 @@ TEST_P(Switches, StarterSelectorSendsOnlyUnderItsInterlockAndMovesRegardless) {
         EXPECT_EQ(click(l().starterRects[k.position]), 0);
         std::vector<uint32_t> expected;
         if (k.sent) expected.push_back(k.position == 1 ? 65931 : 65937);
-        EXPECT_EQ(panel().keyEvents, expected);
+        EXPECT_EQ(panel().keyEvents(), expected);
         EXPECT_EQ(sounds, std::vector<int32_t>{l().switchClick});
         EXPECT_EQ(value(l().starter), double(k.position)) << "the selector moves whether or not it starts";
 
         click(l().starterRects[k.position]);
-        EXPECT_EQ(panel().keyEvents, expected) << "a second click in the same part sends again";
+        EXPECT_EQ(panel().keyEvents(), expected) << "a second click in the same part sends again";
         click(l().starterRects[0]);
-        EXPECT_TRUE(panel().keyEvents.empty()) << "position 0 sends nothing";
+        EXPECT_TRUE(panel().keyEvents().empty()) << "position 0 sends nothing";
         EXPECT_EQ(value(l().starter), 0.0);
     }
 }
@@ -254,7 +284,7 @@ TEST_P(Switches, StarterSelectorSendsOnlyUnderItsInterlockAndMovesRegardless) {
 TEST_P(Switches, WithoutAMagnetoBlockTheStarterSelectorNeverStartsButTheButtonsDo) {
     module->kill();
     module.reset();
-    freshProcessState();
+    freshProcess();
     platformFailFileMappingCreation(ERROR_ACCESS_DENIED);
     module = std::make_unique<Module>(l().module.path);
     module->install();
@@ -263,12 +293,12 @@ TEST_P(Switches, WithoutAMagnetoBlockTheStarterSelectorNeverStartsButTheButtonsD
     click(l().engineToggleRects[0][0]);
     m().evaluate(leverIcon);
     click(l().starterRects[1]);
-    EXPECT_TRUE(panel().keyEvents.empty());
+    EXPECT_TRUE(panel().keyEvents().empty());
     EXPECT_EQ(value(l().starter), 1.0);
     const std::pair<int, uint32_t> buttons[] = {{11, 65931}, {12, 65937}};
     for (auto [rect, event] : buttons) {
         EXPECT_EQ(click(rect), 0);
-        EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{event}) << "starter button " << rect;
+        EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{event}) << "starter button " << rect;
         EXPECT_TRUE(sounds.empty()) << "starter buttons make no sound";
     }
     platformFailFileMappingCreation(0);
@@ -278,22 +308,28 @@ TEST_P(Switches, ModeButtonsClickAndSendTheirEvent) {
     const uint32_t events[6] = {65580, 65798, 65799, 65729, 65724, 65723};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(click(l().modeButtonRects[i]), 0);
-        EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{events[i]}) << "button " << i;
+        EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{events[i]}) << "button " << i;
         EXPECT_EQ(sounds, std::vector<int32_t>{l().switchClick}) << "button " << i;
     }
 }
 
 TEST_P(Switches, ZeroTestLampIsLitForAnyNonZeroValue) {
-    const std::pair<double, double> cases[] = {{0.0, 1.0},
-                                               {-0.0, 1.0},
-                                               {1.0, 0.0},
-                                               {-3.0, 0.0},
-                                               {1e-300, 0.0},
-                                               {std::numeric_limits<double>::quiet_NaN(), 0.0},
-                                               {std::numeric_limits<double>::infinity(), 0.0}};
-    for (auto [v, index] : cases) {
-        panel().setDouble(103, v);
-        EXPECT_EQ(m().evaluate(11), index) << "AUTO lamp variable " << v;
+    struct Case {
+        double variable, index;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0.0, 1.0, "zero lights the lamp"},
+        {-0.0, 1.0, "so does minus zero"},
+        {1.0, 0.0, "one"},
+        {-3.0, 0.0, "a negative value"},
+        {1e-300, 0.0, "the smallest difference from zero"},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, "not a number is not zero"},
+        {std::numeric_limits<double>::infinity(), 0.0, "infinity"},
+    };
+    for (const Case& c : cases) {
+        panel().simulator.set(103, c.variable);
+        EXPECT_EQ(m().evaluate(11), c.index) << "AUTO lamp variable " << c.variable << ": " << c.reason;
     }
 }
 
@@ -314,11 +350,11 @@ TEST_P(Switches, ArmedLampsReadTheFlagsTheirWritersLeft) {
         {-2, -5, 3, 4, 5, 2, 2, 2, 0, 0, "negative values count as non-zero"},
     };
     for (const LampCase& k : cases) {
-        panel().setDouble(106, k.hdg);
-        panel().setDouble(108, k.alt);
-        panel().setDouble(105, k.nav);
-        panel().setDouble(111, k.app);
-        panel().setDouble(112, k.loc);
+        panel().simulator.set(106, k.hdg);
+        panel().simulator.set(108, k.alt);
+        panel().simulator.set(105, k.nav);
+        panel().simulator.set(111, k.app);
+        panel().simulator.set(112, k.loc);
         m().evaluateIcons();
         m().evaluateIcons();  // a second update sees the flags of the first
         EXPECT_EQ(m().icon(8).variable.value, k.navShown) << k.reason << ": NAV";
@@ -330,20 +366,26 @@ TEST_P(Switches, ArmedLampsReadTheFlagsTheirWritersLeft) {
 }
 
 TEST_P(Switches, ArmedLampLagsItsWriterByOneUpdate) {
-    panel().setDouble(112, 1);
-    panel().setDouble(106, 0);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0);
-    panel().setDouble(106, 1);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0) << "LOC ran before HDG set its flag";
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 2.0);
-    panel().setDouble(106, 0);
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 2.0) << "the flag stays as HDG left it until HDG runs again";
-    m().evaluateIcons();
-    EXPECT_EQ(m().icon(6).variable.value, 0.0);
+    // One update after another with LOC's own variable on: what HDG's variable is at each, and
+    // what LOC shows after it.
+    struct Update {
+        double hdg;
+        double locShown;
+        const char* reason;
+    };
+    const Update updates[] = {
+        {0, 0.0, "HDG off"},
+        {1, 0.0, "LOC ran before HDG set its flag"},
+        {1, 2.0, "the flag HDG set at the update before"},
+        {0, 2.0, "the flag stays as HDG left it until HDG runs again"},
+        {0, 0.0, "HDG cleared its flag at the update before"},
+    };
+    panel().simulator.set(112, 1);
+    for (const Update& u : updates) {
+        panel().simulator.set(106, u.hdg);
+        m().evaluateIcons();
+        EXPECT_EQ(m().icon(6).variable.value, u.locShown) << u.reason;
+    }
 }
 
 TEST_P(Switches, SwitchPositionsSurviveKillAndReinstall) {
@@ -356,7 +398,7 @@ TEST_P(Switches, SwitchPositionsSurviveKillAndReinstall) {
     EXPECT_EQ(value(l().engineToggles[1]), 1.0);
     EXPECT_EQ(value(l().rightHandle), 1.0);
     click(handlePull[1]);
-    EXPECT_EQ(panel().keyEvents, std::vector<uint32_t>{66012}) << "the handle still knows it is out";
+    EXPECT_EQ(panel().keyEvents(), std::vector<uint32_t>{66012}) << "the handle still knows it is out";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOverheads, Switches, testing::ValuesIn(layouts),
@@ -364,32 +406,33 @@ INSTANTIATE_TEST_SUITE_P(BothOverheads, Switches, testing::ValuesIn(layouts),
 
 // The one control of either overhead that sends the panel command.
 TEST(PanelCommand, CaptainsLeftmostToggleSendsItAfterTogglingOnEveryClick) {
-    freshProcessState();
+    freshProcess();
     Module m(captain.path);
     m.install();
     std::vector<double> seen;
-    panel().onPanelCommand = [&] { seen.push_back(m.icon(35).variable.value); };
+    Watch atCommand([&](const Call& c) {
+        if (c.service == Service::panelCommand) seen.push_back(m.icon(35).variable.value);
+    });
     m.click(48);
     m.click(48);
     m.click(48);
-    EXPECT_EQ(panel().panelCommands, (std::vector<uint32_t>{32, 32, 32}));
+    EXPECT_EQ(panel().panelCommands(), (std::vector<uint32_t>{32, 32, 32}));
     EXPECT_EQ(seen, (std::vector<double>{1.0, 0.0, 1.0})) << "the toggle has moved when the command goes";
-    panel().onPanelCommand = nullptr;
     m.kill();
 }
 
 TEST(PanelCommand, NoOtherRectangleOfEitherOverheadSendsIt) {
     for (const Overhead& o : {firstOfficer, captain}) {
-        freshProcessState();
+        freshProcess();
         Module m(o.path);
         m.install();
         for (int r = 1; r <= m.rectCount(); ++r) {
             bool isCommandToggle = std::string(o.name) == captain.name && r == 48;
             if (!m.rect(r).mouseFunction || isCommandToggle) continue;
-            panel().panelCommands.clear();
+            panel().clearLog();
             m.click(r);
             m.click(r);
-            EXPECT_TRUE(panel().panelCommands.empty()) << o.name << " rectangle " << r;
+            EXPECT_TRUE(panel().panelCommands().empty()) << o.name << " rectangle " << r;
         }
         m.kill();
     }

@@ -108,6 +108,22 @@ protected:
         return p;
     }
 
+    // A device of the stand-in (null, with a failure, when none can be made).
+    IDirectSound* newDevice() {
+        IDirectSound* device = nullptr;
+        EXPECT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
+        return device;
+    }
+
+    // A static buffer of `bytes` bytes of 8-bit mono samples on `device`, as the sound path
+    // makes them (null, with a failure, when the stand-in refuses it).
+    IDirectSoundBuffer* plainBuffer(IDirectSound* device, DWORD bytes) {
+        DSBUFFERDESC d{sizeof(DSBUFFERDESC), 0x100E2, bytes, 0, &plainFormat};
+        IDirectSoundBuffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateSoundBuffer(&d, &buffer, nullptr), DS_OK);
+        return buffer;
+    }
+
     Bytes playedBytes(uint32_t index) {
         PlatformSoundPlay p = play(index);
         return p.samples ? Bytes(p.samples, p.samples + p.length) : Bytes{};
@@ -118,4 +134,5 @@ protected:
     std::vector<NativeResource> entries;
     NativeResourceTable table{};
     char moduleTag = 0;
+    WAVEFORMATEX plainFormat{1, 1, 11025, 11025, 1, 8, 0};
 };

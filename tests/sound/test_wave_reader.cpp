@@ -212,8 +212,8 @@ TEST_F(SoundPathTest, CreateWaveBufferFailuresAddTheirStepToTheStatus) {
     for (const CreateCase& c : cases) {
         SCOPED_TRACE(c.reason);
         platformSoundReset();
-        IDirectSound* device = nullptr;
-        ASSERT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
+        IDirectSound* device = newDevice();
+        ASSERT_NE(device, nullptr);
         *h->soundStatus = c.statusBefore;
         resourceFault = c.resource;
         if (c.fault != platformSoundFaultCount) platformSoundInjectFault(c.fault, DSERR_OUTOFMEMORY, 0);
@@ -225,8 +225,8 @@ TEST_F(SoundPathTest, CreateWaveBufferFailuresAddTheirStepToTheStatus) {
 }
 
 TEST_F(SoundPathTest, CreateWaveBufferMakesAStaticBufferOfTheSamples) {
-    IDirectSound* device = nullptr;
-    ASSERT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
+    IDirectSound* device = newDevice();
+    ASSERT_NE(device, nullptr);
     *h->soundStatus = 9;
     IDirectSoundBuffer* buffer = h->createWaveBuffer(device, goodSound);
     ASSERT_NE(buffer, nullptr);
@@ -265,12 +265,10 @@ TEST_F(SoundPathTest, CopyWaveToBufferStaysWithinTheSamples) {
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.reason);
         platformSoundReset();
-        IDirectSound* device = nullptr;
-        ASSERT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
-        WAVEFORMATEX format{1, 1, 11025, 11025, 1, 8, 0};
-        DSBUFFERDESC d{sizeof(DSBUFFERDESC), 0x100E2, 100, 0, &format};
-        IDirectSoundBuffer* buffer = nullptr;
-        ASSERT_EQ(device->CreateSoundBuffer(&d, &buffer, nullptr), DS_OK);
+        IDirectSound* device = newDevice();
+        ASSERT_NE(device, nullptr);
+        IDirectSoundBuffer* buffer = plainBuffer(device, 100);
+        ASSERT_NE(buffer, nullptr);
         platformSoundReportLockLengths(c.part1, c.part2);
         EXPECT_TRUE(h->copyWaveToBuffer(buffer, samples.data(), uint32_t(samples.size())));
         platformSoundReportLockLengths(0, 0);
@@ -283,12 +281,10 @@ TEST_F(SoundPathTest, CopyWaveToBufferStaysWithinTheSamples) {
 }
 
 TEST_F(SoundPathTest, CopyWaveToBufferRefusesWithoutTouchingTheStatus) {
-    IDirectSound* device = nullptr;
-    ASSERT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
-    WAVEFORMATEX format{1, 1, 11025, 11025, 1, 8, 0};
-    DSBUFFERDESC d{sizeof(DSBUFFERDESC), 0x100E2, 100, 0, &format};
-    IDirectSoundBuffer* buffer = nullptr;
-    ASSERT_EQ(device->CreateSoundBuffer(&d, &buffer, nullptr), DS_OK);
+    IDirectSound* device = newDevice();
+    ASSERT_NE(device, nullptr);
+    IDirectSoundBuffer* buffer = plainBuffer(device, 100);
+    ASSERT_NE(buffer, nullptr);
     const Bytes samples = samplePattern(100, 9);
 
     struct Case {
@@ -337,13 +333,11 @@ TEST_F(SoundPathTest, RefillWaveBufferRestoresAndWritesTheSamplesAgain) {
     for (const RefillCase& c : cases) {
         SCOPED_TRACE(c.reason);
         platformSoundReset();
-        IDirectSound* device = nullptr;
-        ASSERT_EQ(DirectSoundCreate(nullptr, &device, nullptr), DS_OK);
+        IDirectSound* device = newDevice();
+        ASSERT_NE(device, nullptr);
         const TestResource& r = testResource(c.id == missingSound ? uint16_t(goodSound) : c.id);
-        WAVEFORMATEX format{1, 1, 11025, 11025, 1, 8, 0};
-        DSBUFFERDESC d{sizeof(DSBUFFERDESC), 0x100E2, uint32_t(r.samples.size()), 0, &format};
-        IDirectSoundBuffer* buffer = nullptr;
-        ASSERT_EQ(device->CreateSoundBuffer(&d, &buffer, nullptr), DS_OK);
+        IDirectSoundBuffer* buffer = plainBuffer(device, uint32_t(r.samples.size()));
+        ASSERT_NE(buffer, nullptr);
         platformSoundLoseBuffers();
 
         *h->soundStatus = 70;
