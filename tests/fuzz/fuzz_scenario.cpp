@@ -50,8 +50,10 @@ bool runnable(const std::vector<host::ScenarioStep>& steps, std::vector<host::Sc
             continue;
         }
         if (verb == "update") {
+            // A count that is no whole number stops the run there; any other counts in full.
             int64_t n = 1;
-            if (s.words.size() > 1 && !host::parseWhole(s.words[1], 0, maxUpdates, n)) n = 0;
+            if (s.words.size() > 1 && !host::parseWhole(s.words[1], 0, INT64_MAX, n)) n = 0;
+            if (n > maxUpdates) return false;
             updates += n;
         }
         if (verb == "render" || verb == "compare") ++pictures;
