@@ -60,6 +60,8 @@ private:
 
 #include <string>
 
+#include "panel_modules.h"
+
 namespace fuzz {
 
 // Maps every gauge module of `dir` for the rest of the process, so that a panel unloading a
@@ -67,7 +69,7 @@ namespace fuzz {
 // it has seen and would read an unmapped module's counters. A module loaded again then keeps
 // the globals it had (as a module that was never unloaded would).
 inline void keepModulesMapped(const std::string& dir) {
-    for (const char* m : {"altimeter_pair", "fo_overhead", "captain_overhead", "engine_set", "cowl_flaps"})
+    for (const char* m : host::panelModules)
         dlopen((dir + "/" + m + ".so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 

@@ -33,7 +33,6 @@ void check(bool condition, const std::string& what) {
 const char* const paths[] = {"/",          "/api/panel",    "/api/state",       "/api/click",
                              "/api/variable", "/api/sweep", "/api/scenario",    "/api/gauge/cowl_flaps.png",
                              "/api/gauge/fo_overhead.png",  "/api/sound/cowl_flaps/5001", "/index.html"};
-const char* const modules[] = {"altimeter_pair", "fo_overhead", "captain_overhead", "engine_set", "cowl_flaps"};
 
 std::string text(fuzz::Input& in, size_t most) {
     size_t n = in.byte() % (most + 1);
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         host::serve::LivePanel live(18, false);
         live.moduleDirs = {MODULE_DIR};
-        for (const char* m : modules) {
+        for (const char* m : host::panelModules) {
             std::string error;
             check(live.add(std::string(MODULE_DIR) + "/" + m + ".so", error), error);
         }

@@ -9,6 +9,7 @@
 
 #include "frame/simulator.h"
 #include "host/panel.h"
+#include "panel_modules.h"
 #include "host/render.h"
 #include "printing.h"
 
@@ -27,7 +28,7 @@ bool inside(const std::vector<Rect>& rects, int x, int y) {
 TEST(GaugeView, RefreshedPicturesEqualWholeRendersAndNameEveryChange) {
     Panel panel;
     std::vector<Module*> modules;
-    for (const char* name : {"altimeter_pair", "fo_overhead", "captain_overhead", "engine_set", "cowl_flaps"}) {
+    for (const char* name : panelModules) {
         std::string error;
         Module* m = panel.open(name, {MODULE_DIR}, error);
         ASSERT_NE(m, nullptr) << error;
