@@ -85,6 +85,28 @@ int32_t HOSTCALL plainKill() {
     return frame::services()->killElements(frame::root(g));
 }
 
+// A routine a gauge puts in place of the plain one. Whether one is given is a flag of its own:
+// a compiler building with sanitizers cannot compare a routine's address with null while it
+// builds the records.
+template <typename Routine>
+struct Replacement {
+    Routine routine = nullptr;
+    bool given = false;
+    constexpr Replacement() = default;
+    constexpr Replacement(Routine r) : routine(r), given(true) {}
+    constexpr Routine or_(Routine plain) const { return given ? routine : plain; }
+};
+
+struct RoutineChanges {
+    Replacement<QueryRoutine> query{};
+    Replacement<InstallRoutine> install{};
+    Replacement<PlainRoutine> initialize{};
+    Replacement<PlainRoutine> update{};
+    Replacement<GenerateRoutine> generate{};
+    Replacement<PlainRoutine> draw{};
+    Replacement<PlainRoutine> kill{};
+};
+
 // The seven routines of a GaugeHeader. `plainRoutines<g>` forwards them all plainly; a gauge
 // with hooks names only the ones it replaces:
 //     constexpr GaugeRoutines routines = plainRoutines<gauge>.with({.initialize = cowlFlapsInitialize});
@@ -97,16 +119,16 @@ struct GaugeRoutines {
     PlainRoutine draw = nullptr;
     PlainRoutine kill = nullptr;
 
-    // These routines with every one that `changes` sets put in its place.
-    constexpr GaugeRoutines with(const GaugeRoutines& changes) const {
+    // These routines with every one that `changes` gives put in its place.
+    constexpr GaugeRoutines with(const RoutineChanges& changes) const {
         return GaugeRoutines{
-            .query = changes.query ? changes.query : query,
-            .install = changes.install ? changes.install : install,
-            .initialize = changes.initialize ? changes.initialize : initialize,
-            .update = changes.update ? changes.update : update,
-            .generate = changes.generate ? changes.generate : generate,
-            .draw = changes.draw ? changes.draw : draw,
-            .kill = changes.kill ? changes.kill : kill,
+            .query = changes.query.or_(query),
+            .install = changes.install.or_(install),
+            .initialize = changes.initialize.or_(initialize),
+            .update = changes.update.or_(update),
+            .generate = changes.generate.or_(generate),
+            .draw = changes.draw.or_(draw),
+            .kill = changes.kill.or_(kill),
         };
     }
 };
