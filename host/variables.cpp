@@ -31,6 +31,10 @@ bool integerForm(uint32_t token) {
 }
 }  // namespace
 
+SimVariables::SimVariables() {
+    for (const sim::Variable& v : sim::variables) set(v.token, v.atRest);
+}
+
 void SimVariables::set(uint32_t token, double value) {
     if (token < tableTokens)
         table_[token] = value;

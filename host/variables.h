@@ -14,6 +14,9 @@ namespace host {
 
 class SimVariables {
 public:
+    // Every variable where a simulator at rest has it (on the ground, engines stopped, the
+    // altimeter set to standard pressure); tokens the table does not know are 0.
+    SimVariables();
     // Integer-form tokens keep the value and deliver it as a 32-bit integer.
     void set(uint32_t token, double value);
     double get(uint32_t token) const;  // 0 for a token never set
