@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-          libcairo2-dev fonts-liberation libcpp-httplib-dev nlohmann-json3-dev
+          libcairo2-dev fonts-liberation libwebsocketpp-dev libasio-dev libdeflate-dev nlohmann-json3-dev
           g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 clang libclang-rt-14-dev zip chromium nodejs $(command -v npm > /dev/null || echo npm))
 
 setup() {

@@ -354,7 +354,28 @@ int32_t Panel::kill(Module& m) {
     return m.gauge.header->killRoutine();
 }
 
+void Panel::set(uint32_t token, double value) {
+    stopSweep(token);
+    variables.set(token, value);
+}
+
+void Panel::sweep(uint32_t token, double from, double to, double period) {
+    stopSweep(token);
+    sweeps_.push_back({token, from, to, period, frames_});
+}
+
+void Panel::stopSweep(uint32_t token) {
+    std::erase_if(sweeps_, [token](const Sweep& s) { return s.token == token; });
+}
+
 void Panel::frame(uint32_t phase) {
+    for (const Sweep& s : sweeps_) {
+        // Up and back once per period.
+        const double turns = double(frames_ - s.startFrame) / s.period;
+        const double f = turns - std::floor(turns);
+        variables.set(s.token, f < 0.5 ? s.from + (s.to - s.from) * 2 * f : s.to - (s.to - s.from) * (2 * f - 1));
+    }
+    ++frames_;
     for (auto& m : modules_)
         if (m->gauge.root) {
             update(*m);

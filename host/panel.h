@@ -147,6 +147,15 @@ private:
 inline ChildRects childRects(const Gauge& g) { return ChildRects(g.mouseList); }
 int childRectCount(const Gauge& g);
 
+// A variable swept up and back between two values, once every `period` frames: a triangle
+// that starts at `from` at the frame it begins.
+struct Sweep {
+    uint32_t token;
+    double from, to;
+    double period;  // frames per round trip, above 0
+    long startFrame;
+};
+
 class Panel {
 public:
     Panel();
@@ -191,9 +200,17 @@ public:
     int32_t draw(Module& m);
     int32_t kill(Module& m);
 
-    // One update cycle of the panel: every installed gauge, in load order, gets update,
-    // generate (phase) and draw.
+    // A variable set as a user sets it: the value, and the end of any sweep of it.
+    void set(uint32_t token, double value);
+    // Starts (or restarts) a sweep of a variable; the next frame gives it `from`.
+    void sweep(uint32_t token, double from, double to, double period);
+    void stopSweep(uint32_t token);
+    const std::vector<Sweep>& sweeps() const { return sweeps_; }
+
+    // One update cycle of the panel: the swept variables move, then every installed gauge,
+    // in load order, gets update, generate (phase) and draw.
     void frame(uint32_t phase = 0);
+    long frames() const { return frames_; }
 
     // A click at gauge coordinates: the first child rectangle containing the point runs its
     // mouse function or makes the host send its key event. Returns the rectangle's 1-based
@@ -212,7 +229,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<Sweep> sweeps_;
     long updateCount_ = 0;
+    long frames_ = 0;
 };
 
 }  // namespace host

@@ -207,7 +207,26 @@ void setStep(Runner& r, const Words& w) {
     double value = 0;
     std::string why;
     if (!parseVariableValue(*variable, w[2], value, why)) fail(why);
-    if (r.acting) r.panel.variables.set(token, value);
+    if (r.acting) r.panel.set(token, value);
+}
+
+// sweep TOKEN FROM TO PERIOD | sweep TOKEN stop
+void sweepStep(Runner& r, const Words& w) {
+    uint32_t token = 0;
+    const sim::Variable* variable = parseToken(w[1], token) ? sim::findVariable(token) : nullptr;
+    if (!variable) fail("unknown variable token " + w[1] + " (see 'panelhost variables')");
+    if (w.size() == 3) {
+        if (w[2] != "stop") fail("usage: sweep TOKEN FROM TO PERIOD | sweep TOKEN stop");
+        if (r.acting) r.panel.stopSweep(token);
+        return;
+    }
+    if (w.size() != 5) fail("usage: sweep TOKEN FROM TO PERIOD | sweep TOKEN stop");
+    if (variable->form != sim::Form::number) fail("variable " + w[1] + " is an integer; only doubles sweep");
+    const double from = Runner::real(w[2]), to = Runner::real(w[3]), period = Runner::real(w[4]);
+    if (!(period > 0 && period <= double(maxUpdatesPerStep)))
+        fail("a sweep's period is the updates of one round trip, above 0 and at most " +
+             std::to_string(maxUpdatesPerStep) + ", got " + w[4]);
+    if (r.acting) r.panel.sweep(token, from, to, period);
 }
 
 void updateStep(Runner& r, const Words& w) {
@@ -371,8 +390,13 @@ const VerbRow verbRows[] = {
     {{"kill", "kill MODULE", "call the kill routine", false}, 2, 2, routineStep<&Panel::kill>},
     {{"draw", "draw MODULE", "call the draw routine", false}, 2, 2, routineStep<&Panel::draw>},
     {{"generate", "generate MODULE PHASE", "call the generate routine", false}, 3, 3, generateStep},
-    {{"set", "set TOKEN VALUE", "set a simulator variable", true}, 3, 3, setStep},
-    {{"update", "update [N]", "N frames of every installed gauge: update, generate 0, draw", true}, 1, 2, updateStep},
+    {{"set", "set TOKEN VALUE", "set a simulator variable (and end its sweep)", true}, 3, 3, setStep},
+    {{"sweep", "sweep TOKEN FROM TO PERIOD | sweep TOKEN stop",
+      "sweep a variable up and back once every PERIOD updates, starting at FROM with the next update; set ends it",
+      true},
+     3, 5, sweepStep},
+    {{"update", "update [N]", "N frames of every installed gauge: swept variables move, then update, generate 0, "
+      "draw", true}, 1, 2, updateStep},
     {{"click", "click MODULE X Y", "click at gauge coordinates", true}, 4, 4, clickStep},
     {{"show", "show MODULE [ELEMENT...]", "print element states", true}, 2, SIZE_MAX, showStep},
     {{"expect", "expect keys|commands|text|value|icon|needle ...", "check what the gauges did", false}, 2, SIZE_MAX,
@@ -470,6 +494,7 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
         out << "\n";
         try {
             runStep(r, s);
+            if (options.stepDone) options.stepDone(s);
         } catch (const StepError& e) {
             out << "  ERROR at line " << s.line << ": " << e.message << "\n";
             result = 2;

@@ -6,6 +6,7 @@
 // Uses the host's core (panel.h, render.h, numbers.h).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@
 namespace host {
 
 class Renderer;
+struct ScenarioStep;
 
 struct ScenarioOptions {
     std::vector<std::string> moduleDirs;  // where module names are looked up
     std::string outputDir = ".";          // where render and compare write pictures
     std::string baseDir = ".";            // where compare finds its reference pictures
     Renderer* renderer = nullptr;         // draws the pictures when given (kept across runs)
+    std::function<void(const ScenarioStep&)> stepDone;  // told of each step that ran through
 };
 
 struct ScenarioStep {

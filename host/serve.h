@@ -1,25 +1,36 @@
 // The live panel behind `panelhost serve`: one panel of the host's core with its modules,
-// driven at a steady rate, answering the web page's requests through a table of routes,
-// recording the session as a scenario and reloading rebuilt module files. Native build only;
-// uses the host's core (panel.h, render.h, scenario.h), the command-line rows (cli.h) and the
-// platform seam, never a module's internals.
+// driven at a steady rate on a thread of its own; after each update it pushes to every open
+// page only what changed (the state, and per gauge the areas whose pixels changed); it
+// answers the page's requests through a table of routes, admits only its own address and
+// origin, records the session (bounded) as a scenario, and reloads rebuilt module files.
+// Native build only; uses the host's core (panel.h, render.h, scenario.h), the command-line
+// rows (cli.h) and the transport's plain types (serve_transport.h), never a module's
+// internals.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli.h"
 #include "panel.h"
 #include "render.h"
+#include "serve_transport.h"
 
 namespace host::serve {
 
-// A request as the page sends it, stripped of the transport.
+// A request as the routes see it, once the site has admitted it.
 struct Request {
     std::string method;  // "GET" or "POST"
     std::string path;    // "/api/state"
@@ -28,12 +39,7 @@ struct Request {
     std::string ifNoneMatch;  // the page's cached picture tag
 };
 
-struct Response {
-    int status = 200;
-    std::string contentType = "application/json";
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-};
+using Response = HttpReply;
 
 // The page's files, compiled into the program.
 struct WebAsset {
@@ -50,25 +56,68 @@ using Clock = std::chrono::steady_clock;
 // the file in several steps.
 constexpr std::chrono::milliseconds settleTime{200};
 
-class LivePanel {
+// The bounds of what the live panel reads and keeps.
+struct Limits {
+    static constexpr double lowestRate = 1, highestRate = 100;  // panel updates a second
+    static constexpr size_t maxScenarioSteps = 10000;           // in one posted scenario
+    static constexpr long maxScenarioUpdates = 100000;          // in one posted scenario
+    static constexpr size_t keptActions = 20000;                // lines of the saved session
+    static constexpr size_t keptEvents = 2000;                  // entries of the event log
+    static constexpr size_t maxChannels = 16;                   // pages open at once
+    static constexpr size_t channelBacklogBytes = 4 << 20;      // a page this far behind gets no pictures
+    static constexpr double maxSweepSeconds = 3600;
+};
+
+// Which requests a browser may make: those for the served address (127.0.0.1, localhost or
+// [::1] with the port, or the --bind address), and state-changing ones only from the page's
+// own origin with a JSON body. A request without an Origin header (curl, scripts) is a
+// request of this machine's user and is admitted by its Host and JSON body alone.
+class Admission {
 public:
-    // rate: updates per second. watch: load every module from a private copy and reload it
-    // when its file changes.
+    Admission(const std::string& bind, int port);
+    // 0 when admitted; else the status to answer (403, 415) with the reason.
+    int check(const HttpRequest& r, std::string& why) const;
+    bool admitsChannel(const HttpRequest& handshake, std::string& why) const;
+
+private:
+    bool hostAllowed(const std::string& host) const;
+    bool originAllowed(const std::string& origin) const;
+    std::vector<std::string> hosts_;
+};
+
+class LivePanel : public Site {
+public:
+    // rate: updates per second, held to Limits. watch: load every module from a private copy
+    // and reload it when its file changes.
     LivePanel(double rate, bool watch);
-    ~LivePanel();
+    ~LivePanel() override;
     LivePanel(const LivePanel&) = delete;
     LivePanel& operator=(const LivePanel&) = delete;
 
     // Loads the module file into the panel and starts it (query, install, initialize).
     bool add(const std::string& path, std::string& error);
 
-    // One update cycle: running sweeps move their variables, then the panel's frame.
+    // One update cycle (swept variables move, then the panel's frame), then everything that
+    // changed pushed to the open pages.
     void tick();
 
     // With watching on: notices changed module files and reloads each once it has settled.
+    // The file is read outside the panel's lock.
     void watchFiles(Clock::time_point now);
 
-    // Answers one request of the page through the route table. Requests that name an unknown
+    // Runs the panel at its rate until `stopping` is set (and wake() called): ticks, early
+    // after a page's action, none while paused but a single step.
+    void run(const std::atomic<bool>& stopping);
+    void wake();
+
+    // The site: admission, then the routes.
+    HttpReply http(const HttpRequest& request) override;
+    bool admitChannel(const HttpRequest& handshake, std::string& refusal) override;
+    void channelOpened(uint64_t channel) override;
+    void channelText(uint64_t channel, const std::string& text) override;
+    void channelClosed(uint64_t channel) override;
+
+    // Answers one admitted request through the route table. Requests that name an unknown
     // module or variable, or carry bad JSON or values, get a 4xx answer with
     // {"error": "..."} and change nothing.
     Response handle(const Request& request);
@@ -81,6 +130,13 @@ public:
 
     // Module directories for scenarios loaded into the live panel.
     std::vector<std::string> moduleDirs;
+    // Where the terminal hears of reloads and failed reloads.
+    std::ostream* log = nullptr;
+    // Which requests are admitted; the command sets it from the address served.
+    Admission admission{"127.0.0.1", 8080};
+    // Where messages to the pages go: the server, or a test.
+    std::function<void(uint64_t channel, std::vector<ChannelMessage> messages)> sendTo;
+    std::function<size_t(uint64_t channel)> backlogOf;
 
     // One route: a method and a path (an exact path, or a prefix ending in '*') answered by
     // a handler that runs with the panel's lock held. Public for the table that lists them.
@@ -110,15 +166,14 @@ private:
         Module* module = nullptr;
         int generation = 1;
         std::string error;  // why the latest reload failed; empty when it did not
+    };
+
+    // What watching knows of a file; touched by the watching thread only.
+    struct Watched {
+        std::string name, path;
         FileSignature loaded, seen;
         Clock::time_point seenSince{};
         bool pending = false;
-    };
-
-    struct Sweep {
-        uint32_t token;
-        double from, to, seconds;
-        long startTick;
     };
 
     struct Action {
@@ -126,10 +181,37 @@ private:
         std::string line;
     };
 
+    // A picture a page can follow: a gauge with one set of options, kept up to date.
+    struct View {
+        int id;
+        std::string module;
+        RenderOptions options;
+        GaugeView picture;
+        int generation = 0;   // of the module the picture was made from
+        uint64_t version = 0; // counts the refreshes that changed it
+    };
+
+    struct Channel {
+        std::set<int> views;      // the views it follows
+        std::set<int> needWhole;  // views to send whole at the next chance
+        bool behind = false;
+    };
+
+    // What the pages were last told of the state, to send only what changed.
+    struct Told {
+        std::map<uint32_t, double> values;
+        std::map<std::string, std::vector<nlohmann::json>> elements;  // per module, per element
+        std::map<std::string, nlohmann::json> modules;
+        nlohmann::json magneto, sweeps;
+        bool paused = false;
+        size_t nextEvent = 0;
+        std::string panelDescription;
+    };
+
     // The routes' handlers (serve_routes.cpp).
     Response describeRoutes(const Request& r, Lock& lock);
     Response pageFile(const Request& r, Lock& lock);
-    Response describePanel(const Request& r, Lock& lock);
+    Response describePanelRoute(const Request& r, Lock& lock);
     Response describeState(const Request& r, Lock& lock);
     Response gaugePicture(const Request& r, Lock& lock);
     Response soundResource(const Request& r, Lock& lock);
@@ -138,14 +220,33 @@ private:
     Response sweepRequest(const Request& r, Lock& lock);
     Response scenarioRequest(const Request& r, Lock& lock);
     Response savedScenario(const Request& r, Lock& lock);
+    Response pauseRequest(const Request& r, Lock& lock);
+    Response stepRequest(const Request& r, Lock& lock);
+
+    // The panel and state as JSON (serve_routes.cpp); the caller holds the lock.
+    nlohmann::json describePanel();
+    nlohmann::json stateJson(size_t sinceEvent);
+    nlohmann::json magnetoJson();
+    Rect clickArea(const Module& m);
+
+    // The push channel (serve_live.cpp); the caller holds the lock.
+    void publish();
+    std::string wholePicture(View& view);
+    View* viewFor(const std::string& module, const RenderOptions& options);
+    void subscribe(uint64_t channel, const nlohmann::json& wanted);
+    nlohmann::json stateDelta();
+    std::string panelSignature();
+    void send(uint64_t channel, std::vector<ChannelMessage> messages);
 
     static FileSignature signatureOf(const std::string& path);
-    Module* loadFile(const std::string& name, const std::string& path, std::string& loadedFrom, std::string& error);
+    Module* loadFile(const std::string& name, const std::string& path, const std::string& copy, std::string& error);
+    std::string copyOf(const std::string& name, const std::string& path, std::string& error);
     Entry* entry(const std::string& name);
-    void reload(Entry& e);
-    void setVariable(uint32_t token, double value);
+    void reload(Watched& w);
     void record(const std::string& line);
+    void trimEvents();
     std::string scenarioLocked();
+    void actionTaken();
 
     std::mutex lock_;
     Panel panel_;
@@ -154,15 +255,30 @@ private:
     bool watch_;
     std::string copyDir_;
     long ticks_ = 0;
-    std::vector<std::string> copies_;  // every private copy made, removed at the end
+    long copiesMade_ = 0;
     std::vector<Entry> entries_;
-    std::vector<Sweep> sweeps_;
+    std::vector<Watched> watched_;
     std::vector<Action> actions_;
+    long actionsCut_ = 0;  // lines dropped from the head of the saved session
     std::vector<std::string> initialLoads_;
+    size_t eventsDropped_ = 0;  // events dropped from the head of the log; event numbers count them
     void* magnetoMapping_ = nullptr;
 
-    // The latest picture of each gauge and option set, so an unchanged picture is neither
-    // encoded again nor sent again.
+    // The pages: their channels, the views they follow, what they were told.
+    std::map<uint64_t, Channel> channels_;
+    std::vector<std::unique_ptr<View>> views_;
+    int lastView_ = 0;
+    Told told_;
+
+    // The cycle's schedule.
+    std::mutex scheduleLock_;
+    std::condition_variable schedule_;
+    bool paused_ = false;
+    long stepsWanted_ = 0;    // single steps asked for while paused
+    bool actionWaiting_ = false;  // a page acted: the next cycle comes early
+
+    // The latest picture of each gauge and option set for GET /api/gauge/NAME.png, so an
+    // unchanged picture is neither encoded again nor sent again.
     struct Picture {
         std::vector<uint8_t> rgba;
         std::string png, tag;
@@ -171,10 +287,15 @@ private:
     std::map<std::string, Picture> pictures_;
 };
 
+// A PNG file of the picture, written fast (deflate at its quickest) for the live panel.
+std::string fastPng(const Image& image);
+// The RGBA pixels of an area of the picture (gauge coordinates), deflated (raw deflate, no
+// header), as the page's channel carries them.
+std::string deflatedArea(const Image& image, const Rect& area);
+
 // The options of `panelhost serve` (its row in the command table).
 extern const cli::Option options[];
 
-// Runs the server until the process is interrupted. Returns the exit status.
 struct Settings {
     std::vector<std::string> modules;  // names or paths; empty = every module found
     std::vector<std::string> moduleDirs;
@@ -183,6 +304,8 @@ struct Settings {
     double rate = 18;
     bool watch = false;
 };
+
+// Runs the server until the process is interrupted. Returns the exit status.
 int run(const Settings& settings);
 
 // The command: reads its options, finds the modules and serves.

@@ -6,6 +6,7 @@
 
 #include "elements.h"
 #include "numbers.h"
+#include "variables.h"
 
 namespace host::serve {
 
@@ -77,29 +78,54 @@ bool parseObject(const std::string& body, json& out, std::string& error) {
     return true;
 }
 
+bool variableValueOf(const sim::Variable& variable, const json& j, double& out, std::string& why) {
+    if (j.is_string()) return parseVariableValue(variable, j.get<std::string>(), out, why);
+    if (!j.is_number()) {
+        why = "the value of " + std::to_string(variable.token) + " is a number, or a text such as \"0x1200\"";
+        return false;
+    }
+    out = j.get<double>();
+    return acceptsValue(variable, out, why);
+}
+
+json valueJson(uint32_t token, double delivered) {
+    const sim::Variable* v = sim::findVariable(token);
+    if (v && v->form == sim::Form::integer) return int64_t(deliveredInteger(delivered));
+    if (std::isfinite(delivered)) return delivered;
+    return formatDouble(delivered);
+}
+
+json variableJson(const ModuleVar& v) {
+    const sim::Variable* info = sim::findVariable(v.token);
+    if (info && info->form == sim::Form::integer) return integerValue(v);
+    if (std::isfinite(v.value)) return v.value;
+    return formatDouble(v.value);
+}
+
 json rectJson(const Rect& r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
 
 json eventJson(const Event& e, size_t seq) {
+    const char* name = e.kind == Event::KeyEvent ? sim::keyEventName(e.number) : nullptr;
     return {{"seq", seq},       {"kind", eventKindName(e.kind)}, {"number", e.number},
-            {"hex", hexText(e.number)}, {"parameter", e.parameter}, {"module", e.module},
-            {"source", e.source}, {"update", e.updateCount}};
+            {"hex", hexText(e.number)}, {"name", name ? name : ""}, {"parameter", e.parameter},
+            {"module", e.module}, {"source", e.source}, {"update", e.updateCount}};
 }
 
 json elementState(const InstalledElement& item) {
     json j{{"number", item.number}};
     visitElement(item.header, Overloaded{
                                   [&](NeedleElement* n) {
-                                      j["value"] = n->variable.value;
+                                      j["value"] = variableJson(n->variable);
                                       j["angle"] = needles::screenAngle(*n, item.needle.shown);
                                   },
-                                  [&](IconElement* i) { j["state"] = i->variable.value; },
+                                  [&](IconElement* i) { j["state"] = variableJson(i->variable); },
                                   [&](MovingImageElement* m) {
-                                      j["x"] = m->xVariable.value;
-                                      j["y"] = m->yVariable.value;
+                                      j["x"] = variableJson(m->xVariable);
+                                      j["y"] = variableJson(m->yVariable);
                                   },
                                   [&](StringElement* s) {
                                       j["text"] = toUtf8(stringText(*s));
-                                      j["value"] = s->variable1.value;
+                                      j["value"] = variableJson(s->variable1);
                                   },
                                   [](auto) {},
                               });

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frame/simulator.h"
 #include "image.h"
 #include "panel.h"
 #include "serve.h"
@@ -29,6 +30,15 @@ bool wholeNumber(const json& j, int64_t low, int64_t high, int64_t& out);
 bool numberOf(const json& j, double& out);
 // The body as a JSON object; false with `error` for anything else.
 bool parseObject(const std::string& body, json& out, std::string& error);
+
+// A variable's value for a request: a JSON number, or a text in the scenario notation, read
+// by the host's rules for that variable (doubles take nan, inf and -inf as text).
+bool variableValueOf(const sim::Variable& variable, const json& j, double& out, std::string& why);
+
+// A value as JSON: an integer for an integer-form token (a code, a position), else the double,
+// with NaN and the infinities as the texts "nan", "inf", "-inf".
+json valueJson(uint32_t token, double delivered);
+json variableJson(const ModuleVar& v);
 
 json rectJson(const Rect& r);
 json eventJson(const Event& e, size_t seq);

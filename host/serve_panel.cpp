@@ -1,13 +1,15 @@
-// The live panel's model: its modules, update cycle, sweeps, session recording and the
-// reloading of rebuilt module files. Native build only; uses the host's core and POSIX file
-// calls.
+// The live panel's model: its modules, its update cycle and schedule, the session recording
+// (bounded) and the reloading of rebuilt module files. Native build only; uses the host's
+// core and POSIX file calls.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "module_file.h"
@@ -43,7 +45,8 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 }  // namespace
 
-LivePanel::LivePanel(double rate, bool watch) : rate_(rate > 0 && std::isfinite(rate) ? rate : 18), watch_(watch) {
+LivePanel::LivePanel(double rate, bool watch)
+    : rate_(std::isfinite(rate) ? std::clamp(rate, Limits::lowestRate, Limits::highestRate) : 18), watch_(watch) {
     if (watch_) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/panelhost-serve-XXXXXX";
@@ -55,12 +58,11 @@ LivePanel::LivePanel(double rate, bool watch) : rate_(rate > 0 && std::isfinite(
 
 LivePanel::~LivePanel() {
     std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& e : entries_)
+    for (Entry& e : entries_) {
         if (e.module) panel_.unload(e.module);
+        if (e.loadedFrom != e.path) std::remove(e.loadedFrom.c_str());
+    }
     entries_.clear();
-    // Every copy loaded stays until here: a removed file's inode could be given to a later
-    // copy, and the dynamic linker would take that copy for a library it still has mapped.
-    for (const std::string& copy : copies_) std::remove(copy.c_str());
     if (!copyDir_.empty()) rmdir(copyDir_.c_str());
 }
 
@@ -75,28 +77,32 @@ LivePanel::FileSignature LivePanel::signatureOf(const std::string& path) {
     return s;
 }
 
-// Loads `path` as a module of the panel under the entry's name: from a fresh private copy
-// when watching, so the file can be rebuilt while the module runs and dlopen never hands
-// back the mapping of an earlier build.
-Module* LivePanel::loadFile(const std::string& name, const std::string& path, std::string& loadedFrom,
-                            std::string& error) {
-    loadedFrom = path;
-    if (watch_) {
-        if (copyDir_.empty()) {
-            error = "no directory for the module copies";
-            return nullptr;
-        }
-        if (!checkModuleFile(path, error)) return nullptr;
-        loadedFrom = copyDir_ + "/" + name + "." + std::to_string(copies_.size() + 1) + ".so";
-        copies_.push_back(loadedFrom);
-        if (!copyFile(path, loadedFrom)) {
-            error = "cannot read module file " + path;
-            return nullptr;
-        }
+// When watching, a module runs from a private copy, so its file can be rebuilt meanwhile and
+// the dynamic linker never hands back the mapping of an earlier build. The file is checked
+// before it is copied: only a regular, complete module file within the size cap is.
+std::string LivePanel::copyOf(const std::string& name, const std::string& path, std::string& error) {
+    if (!watch_) return path;
+    if (copyDir_.empty()) {
+        error = "no directory for the module copies";
+        return {};
     }
-    Module* m = panel_.load(loadedFrom, error);
+    if (!checkModuleFile(path, error)) return {};
+    const std::string copy = copyDir_ + "/" + name + "." + std::to_string(++copiesMade_) + ".so";
+    if (!copyFile(path, copy)) {
+        std::remove(copy.c_str());
+        error = "cannot read module file " + path;
+        return {};
+    }
+    return copy;
+}
+
+// Loads the module from `copy` (the file itself when not watching) under the entry's name.
+// The caller holds the lock.
+Module* LivePanel::loadFile(const std::string& name, const std::string& path, const std::string& copy,
+                            std::string& error) {
+    Module* m = panel_.load(copy, error);
     if (!m) {
-        replaceAll(error, loadedFrom, path);
+        replaceAll(error, copy, path);
         return nullptr;
     }
     m->name = name;
@@ -105,24 +111,32 @@ Module* LivePanel::loadFile(const std::string& name, const std::string& path, st
 }
 
 bool LivePanel::add(const std::string& path, std::string& error) {
+    const std::string name = stem(path);
+    const FileSignature signature = signatureOf(path);
+    if (!signature.exists) {
+        error = "module file not found: " + path;
+        return false;
+    }
+    const std::string copy = copyOf(name, path, error);
+    if (copy.empty()) return false;
     std::lock_guard<std::mutex> guard(lock_);
-    std::string name = stem(path);
     if (entry(name)) {
         error = "a module named " + name + " is loaded already";
+        if (copy != path) std::remove(copy.c_str());
         return false;
     }
     Entry e;
     e.name = name;
     e.path = path;
-    e.loaded = e.seen = signatureOf(path);
-    if (!e.loaded.exists) {
-        error = "module file not found: " + path;
+    e.loadedFrom = copy;
+    e.module = loadFile(name, path, copy, error);
+    if (!e.module) {
+        if (copy != path) std::remove(copy.c_str());
         return false;
     }
-    e.module = loadFile(name, path, e.loadedFrom, error);
-    if (!e.module) return false;
     panel_.start(*e.module);
     entries_.push_back(e);
+    watched_.push_back({name, path, signature, signature, {}, false});
     // A scenario names the module the way `panelhost run` finds it again.
     std::string resolved = resolveModule(name, moduleDirs);
     initialLoads_.push_back("load " + (resolved == path ? name : path));
@@ -135,24 +149,33 @@ LivePanel::Entry* LivePanel::entry(const std::string& name) {
     return nullptr;
 }
 
-void LivePanel::record(const std::string& line) { actions_.push_back({ticks_, line}); }
+// The saved session keeps its latest lines; when it grows past its bound the older half goes
+// and the file says so.
+void LivePanel::record(const std::string& line) {
+    actions_.push_back({ticks_, line});
+    if (actions_.size() > Limits::keptActions) {
+        const size_t cut = actions_.size() / 2;
+        actionsCut_ += long(cut);
+        actions_.erase(actions_.begin(), actions_.begin() + long(cut));
+    }
+}
 
-void LivePanel::setVariable(uint32_t token, double value) {
-    panel_.variables.set(token, value);
-    record("set " + std::to_string(token) + " " + formatDouble(value));
+// The event log keeps its latest entries; event numbers go on counting the ones dropped.
+void LivePanel::trimEvents() {
+    std::vector<Event>& events = panel_.events;
+    if (events.size() <= Limits::keptEvents) return;
+    const size_t cut = events.size() - Limits::keptEvents;
+    events.erase(events.begin(), events.begin() + long(cut));
+    eventsDropped_ += cut;
+    told_.nextEvent = std::max(told_.nextEvent, eventsDropped_);
 }
 
 void LivePanel::tick() {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const Sweep& s : sweeps_) {
-        // Up and back once per period: a triangle from `from` to `to` and back.
-        double phase = double(ticks_ - s.startTick) / (s.seconds * rate_);
-        double f = phase - std::floor(phase);
-        double v = f < 0.5 ? s.from + (s.to - s.from) * 2 * f : s.to - (s.to - s.from) * (2 * f - 1);
-        setVariable(s.token, v);
-    }
     panel_.frame();
     ++ticks_;
+    trimEvents();
+    publish();
 }
 
 long LivePanel::ticks() {
@@ -160,44 +183,106 @@ long LivePanel::ticks() {
     return ticks_;
 }
 
-void LivePanel::watchFiles(Clock::time_point now) {
-    if (!watch_) return;
-    std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& e : entries_) {
-        FileSignature s = signatureOf(e.path);
-        if (!(s == e.seen)) {
-            e.seen = s;
-            e.seenSince = now;
-            e.pending = !(s == e.loaded);
-            continue;
+void LivePanel::wake() {
+    std::lock_guard<std::mutex> guard(scheduleLock_);
+    schedule_.notify_all();
+}
+
+// A page's action (a click, a value, a sweep) brings the next cycle forward, so its pixels
+// reach the page within the cycle rather than at the next one due.
+void LivePanel::actionTaken() {
+    std::lock_guard<std::mutex> guard(scheduleLock_);
+    actionWaiting_ = true;
+    schedule_.notify_all();
+}
+
+void LivePanel::run(const std::atomic<bool>& stopping) {
+    using namespace std::chrono;
+    const auto period = duration_cast<Clock::duration>(duration<double>(1.0 / rate_));
+    auto due = Clock::now();
+    auto last = due - period;
+    while (!stopping) {
+        {
+            std::unique_lock<std::mutex> l(scheduleLock_);
+            for (;;) {
+                if (stopping) return;
+                if (paused_) {
+                    if (stepsWanted_ > 0) {
+                        --stepsWanted_;
+                        break;
+                    }
+                    schedule_.wait_for(l, milliseconds(200));
+                    due = Clock::now();
+                    continue;
+                }
+                // Early for an action, but never nearer than half a period to the last cycle.
+                const auto at = actionWaiting_ ? std::max(last + period / 2, Clock::now()) : due;
+                if (Clock::now() >= at) break;
+                schedule_.wait_until(l, std::min(at, due));
+            }
+            actionWaiting_ = false;
         }
-        if (!e.pending || now - e.seenSince < settleTime) continue;
-        e.pending = false;
-        e.loaded = s;  // tried once: the next change of the file tries again
-        if (!s.exists)
-            e.error = "module file " + e.path + " is missing; build " + std::to_string(e.generation) +
-                      " keeps running";
-        else
-            reload(e);
+        tick();
+        const auto now = Clock::now();
+        watchFiles(now);
+        // A steady rate: each cycle is due one period after the last one was, so a slow cycle is
+        // made up for; a cycle brought forward starts the schedule again from itself; after a
+        // long stall the schedule starts again from now.
+        due = now - last < period ? now + period : due + period;
+        if (now - due > seconds(1)) due = now;
+        last = now;
     }
 }
 
-void LivePanel::reload(Entry& e) {
-    std::string error, loadedFrom;
-    // The new build is loaded before the old one goes, so a broken file costs nothing.
-    Module* fresh = loadFile(e.name + "-next", e.path, loadedFrom, error);
+void LivePanel::watchFiles(Clock::time_point now) {
+    if (!watch_) return;
+    for (Watched& w : watched_) {
+        const FileSignature s = signatureOf(w.path);
+        if (!(s == w.seen)) {
+            w.seen = s;
+            w.seenSince = now;
+            w.pending = !(s == w.loaded);
+            continue;
+        }
+        if (!w.pending || now - w.seenSince < settleTime) continue;
+        w.pending = false;
+        w.loaded = s;  // tried once: the next change of the file tries again
+        if (!s.exists) {
+            std::lock_guard<std::mutex> guard(lock_);
+            Entry* e = entry(w.name);
+            e->error = "module file " + w.path + " is missing; build " + std::to_string(e->generation) + " keeps running";
+            if (log) *log << "panelhost serve: " << e->error << std::endl;
+            continue;
+        }
+        reload(w);
+    }
+}
+
+void LivePanel::reload(Watched& w) {
+    std::string error;
+    // The file is checked and copied before the panel is held; the new build is loaded before
+    // the old one goes, so a broken file costs nothing.
+    const std::string copy = copyOf(w.name, w.path, error);
+    std::lock_guard<std::mutex> guard(lock_);
+    Entry& e = *entry(w.name);
+    Module* fresh = copy.empty() ? nullptr : loadFile(w.name + "-next", w.path, copy, error);
     if (!fresh) {
+        if (!copy.empty() && copy != w.path) std::remove(copy.c_str());
         e.error = error + "; build " + std::to_string(e.generation) + " keeps running";
+        if (log) *log << "panelhost serve: " << e.name << " not reloaded: " << e.error << std::endl;
         return;
     }
     panel_.unload(e.module);  // kill, then free
+    // The copy the old build ran from is no longer mapped: it goes.
+    if (e.loadedFrom != e.path) std::remove(e.loadedFrom.c_str());
     fresh->name = e.name;
     e.module = fresh;
-    e.loadedFrom = loadedFrom;
+    e.loadedFrom = copy;
     ++e.generation;
     e.error.clear();
     panel_.start(*fresh);
     record("# " + e.name + " reloaded: build " + std::to_string(e.generation));
+    if (log) *log << "panelhost serve: reloaded " << e.name << " (build " << e.generation << ")" << std::endl;
     std::lock_guard<std::mutex> pictures(picturesLock_);
     for (auto it = pictures_.begin(); it != pictures_.end();)
         it = it->first.starts_with(e.name + "|") ? pictures_.erase(it) : std::next(it);
@@ -212,6 +297,10 @@ std::string LivePanel::scenarioLocked() {
     std::ostringstream out;
     out << "# A session of the live panel (" << formatDouble(rate_)
         << " updates a second), replayed by: panelhost run FILE\n";
+    if (actionsCut_ > 0)
+        out << "# The session keeps its latest " << Limits::keptActions / 2 << " to " << Limits::keptActions
+            << " actions: its first " << actionsCut_
+            << " were cut here, so the updates before the first action below run without them.\n";
     for (const std::string& line : initialLoads_) out << line << "\n";
     long at = 0;
     for (const Action& a : actions_) {

@@ -1,7 +1,8 @@
 // The live panel's routes: one row per method and path, each answered by one handler that
-// reads the request and calls the host's core. Native build only; uses the host's core, the
-// JSON helpers and the named shared memory stand-in's control calls (to look at the magneto
-// block without creating it).
+// reads the request and calls the host's core. The same rows answer HTTP requests and the
+// requests a page sends on its channel. Native build only; uses the host's core, the JSON
+// helpers and the named shared memory stand-in's control calls (to look at the magneto block
+// without creating it).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,27 +22,23 @@ namespace host::serve {
 
 namespace {
 
-// Bounds on what one request may ask, so no request holds up the update cycle for long.
-constexpr long maxScenarioUpdates = 100000;
-constexpr double maxSweepSeconds = 3600;
-constexpr size_t maxEventsPerAnswer = 500;
-
 // 64-bit FNV-1a: a tag for a picture's pixels.
 uint64_t fnv1a(const uint8_t* data, size_t size, uint64_t h = 14695981039346656037ull) {
     for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
     return h;
 }
 
-// Everything a click may reach: the background and every mouse rectangle, hidden ones too.
-Rect clickArea(Renderer& renderer, const Module& m) {
-    Rect area = renderer.background(m);
-    for (MouseChild c : childRects(m.gauge)) area = unite(area, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
-    return area;
-}
-
 std::string actionOf(const MouseRect& r) {
     if (r.mouseFunction) return "mouse function";
-    return "key event " + std::to_string(r.keyEvent) + " (" + hexText(r.keyEvent) + ")";
+    const char* name = sim::keyEventName(r.keyEvent);
+    return "key event " + std::to_string(r.keyEvent) + " (" + hexText(r.keyEvent) + ")" +
+           (name ? std::string(": ") + name : "");
+}
+
+const char* cursorName(int32_t cursor) {
+    for (const sim::CursorName& c : sim::cursorNames)
+        if (int32_t(c.cursor) == cursor) return c.name;
+    return "";
 }
 
 // The variables a gauge's elements read: token -> element numbers that read it.
@@ -56,41 +53,56 @@ std::map<uint32_t, std::vector<int>> elementTokens(const Gauge& g) {
     return tokens;
 }
 
-// The magneto block as the overheads see it, or null before one of them has made it.
-json magnetoBlock(void*& mapping) {
-    if (!mapping) {
-        // Only once an overhead has made the block: the host must not be the one creating it.
-        if (platformFileMappingViewCount(sim::magnetoBlockName) < 0) return nullptr;
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(sim::MagnetoBlock),
-                                     sim::magnetoBlockName);
-        if (!mapping) return nullptr;
+std::map<std::string, std::string> queryOf(const std::string& text) {
+    std::map<std::string, std::string> query;
+    std::istringstream in(text);
+    for (std::string pair; std::getline(in, pair, '&');) {
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        query[pair.substr(0, eq)] = eq == std::string::npos ? "" : pair.substr(eq + 1);
     }
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
-    if (!view) return nullptr;
-    sim::MagnetoBlock block;
-    std::memcpy(&block, view, sizeof block);
-    UnmapViewOfFile(view);
-    return {{"engine1Magneto", block.engine1Magneto},
-            {"engine2Magneto", block.engine2Magneto},
-            {"ignitionCut", block.ignitionCut}};
+    return query;
 }
 
 }  // namespace
 
 const LivePanel::Route LivePanel::routes[] = {
     {"GET", "/api", &LivePanel::describeRoutes, "this list of what the live panel answers"},
-    {"GET", "/api/panel", &LivePanel::describePanel, "the modules, their rectangles and elements, the variables read"},
+    {"GET", "/api/panel", &LivePanel::describePanelRoute,
+     "the modules, their rectangles and elements, the variables they read with names, units and scales"},
     {"GET", "/api/state", &LivePanel::describeState, "values, element states, events since ?since=N, magneto block"},
     {"POST", "/api/click", &LivePanel::clickRequest, "{module, x, y}: a click at gauge coordinates"},
     {"POST", "/api/variable", &LivePanel::variableRequest, "{token, value}: set a variable (ends its sweep)"},
     {"POST", "/api/sweep", &LivePanel::sweepRequest, "{token, from, to, seconds} or {token, stop: true}"},
-    {"POST", "/api/scenario", &LivePanel::scenarioRequest, "a scenario of set, update, click and show steps"},
+    {"POST", "/api/scenario", &LivePanel::scenarioRequest,
+     "{scenario: TEXT}: set, sweep, update, click and show steps, checked whole before any runs"},
     {"GET", "/api/scenario", &LivePanel::savedScenario, "the session so far as a scenario file"},
+    {"POST", "/api/pause", &LivePanel::pauseRequest, "{paused: true|false}: stop or go on updating the panel"},
+    {"POST", "/api/step", &LivePanel::stepRequest, "{}: one update of a paused panel"},
     {"GET", "/api/gauge/*", &LivePanel::gaugePicture, "NAME.png[?hidden=1&mouse=1]: the gauge's picture"},
     {"GET", "/api/sound/*", &LivePanel::soundResource, "MODULE/ID: a WAVE resource of a module"},
     {"GET", "/*", &LivePanel::pageFile, "the page's own files"},
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+HttpReply LivePanel::http(const HttpRequest& in) {
+    std::string why;
+    if (const int status = admission.check(in, why)) return errorResponse(status, why);
+    Request r;
+    r.method = in.method;
+    r.path = in.path;
+    r.query = queryOf(in.query);
+    r.body = in.body;
+    r.ifNoneMatch = in.ifNoneMatch;
+    return handle(r);
+}
+
+bool LivePanel::admitChannel(const HttpRequest& handshake, std::string& refusal) {
+    std::string why;
+    if (admission.admitsChannel(handshake, why)) return true;
+    refusal = json{{"error", why}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    return false;
+}
 
 Response LivePanel::handle(const Request& r) {
     auto matches = [&](const char* pattern) {
@@ -118,7 +130,7 @@ Response LivePanel::describeRoutes(const Request&, Lock&) {
     json list = json::array();
     for (const Route* route = routes; route->method; ++route)
         list.push_back({{"method", route->method}, {"path", route->path}, {"help", route->help}});
-    return jsonResponse({{"routes", list}});
+    return jsonResponse({{"routes", list}, {"channel", "/api/live"}});
 }
 
 Response LivePanel::pageFile(const Request& r, Lock&) {
@@ -134,7 +146,14 @@ Response LivePanel::pageFile(const Request& r, Lock&) {
     return errorResponse(404, "no such resource: " + r.path);
 }
 
-Response LivePanel::describePanel(const Request&, Lock&) {
+// Everything a click may reach: the background and every mouse rectangle, hidden ones too.
+Rect LivePanel::clickArea(const Module& m) {
+    Rect area = renderer_.background(m);
+    for (MouseChild c : childRects(m.gauge)) area = unite(area, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
+    return area;
+}
+
+json LivePanel::describePanel() {
     json modules = json::array();
     std::map<uint32_t, json> readers;
     for (const Entry& e : entries_) {
@@ -149,6 +168,7 @@ Response LivePanel::describePanel(const Request&, Lock&) {
                              {"width", r.width},
                              {"height", r.height},
                              {"cursor", r.cursor},
+                             {"cursorName", cursorName(r.cursor)},
                              {"keyEvent", r.mouseFunction ? 0u : r.keyEvent},
                              {"action", actionOf(r)}});
         }
@@ -163,11 +183,12 @@ Response LivePanel::describePanel(const Request&, Lock&) {
         modules.push_back({{"name", e.name},
                            {"path", e.path},
                            {"gauge", toUtf8(g.header && g.header->name ? g.header->name : "")},
+                           {"defaultSize", g.header ? g.header->defaultSize : 0},
                            {"generation", e.generation},
                            {"error", e.error},
                            {"installed", g.root != nullptr},
                            {"background", rectJson(renderer_.background(m))},
-                           {"clickArea", rectJson(clickArea(renderer_, m))},
+                           {"clickArea", rectJson(clickArea(m))},
                            {"rects", rects},
                            {"elements", elements}});
         for (auto& [token, numbers] : elementTokens(g))
@@ -177,23 +198,48 @@ Response LivePanel::describePanel(const Request&, Lock&) {
     json variables = json::array();
     for (auto& [token, list] : readers) {
         const sim::Variable* info = sim::findVariable(token);
-        variables.push_back({{"token", token},
-                             {"name", info ? info->name : "unknown variable"},
-                             {"known", info != nullptr},
-                             {"form", info && info->form == sim::Form::integer ? "integer" : "double"},
-                             {"readers", list}});
+        json v{{"token", token}, {"known", info != nullptr}, {"readers", list}};
+        if (info) {
+            json scale = json::array();
+            for (uint8_t i = 0; i < info->scalePoints; ++i) scale.push_back({info->scale[i].shown, info->scale[i].delivered});
+            v.update({{"name", info->name},
+                      {"form", info->form == sim::Form::integer ? "integer" : "double"},
+                      {"unit", info->unit},
+                      {"notation", info->notation == sim::Notation::hexadecimal ? "hexadecimal" : "decimal"},
+                      {"low", info->low},
+                      {"high", info->high},
+                      {"atRest", valueJson(token, info->atRest)},
+                      {"scale", scale}});
+        } else {
+            v.update({{"name", "unknown variable"}, {"form", "double"}, {"unit", ""}, {"notation", "decimal"}});
+        }
+        variables.push_back(v);
     }
-    return jsonResponse({{"rate", rate_}, {"watch", watch_}, {"modules", modules}, {"variables", variables}});
+    return {{"rate", rate_}, {"watch", watch_}, {"modules", modules}, {"variables", variables}};
 }
 
-Response LivePanel::describeState(const Request& r, Lock&) {
-    size_t since = 0;
-    if (auto it = r.query.find("since"); it != r.query.end()) {
-        int64_t v = 0;
-        if (!parseWhole(it->second, 0, INT64_MAX, v))
-            return errorResponse(400, "since wants an event number, got '" + it->second + "'");
-        since = uint64_t(v) >= panel_.events.size() ? panel_.events.size() : size_t(v);
+Response LivePanel::describePanelRoute(const Request&, Lock&) { return jsonResponse(describePanel()); }
+
+// The magneto block as the overheads see it, or null before one of them has made it.
+json LivePanel::magnetoJson() {
+    if (!magnetoMapping_) {
+        // Only once an overhead has made the block: the host must not be the one creating it.
+        if (platformFileMappingViewCount(sim::magnetoBlockName) < 0) return nullptr;
+        magnetoMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             sizeof(sim::MagnetoBlock), sim::magnetoBlockName);
+        if (!magnetoMapping_) return nullptr;
     }
+    void* view = MapViewOfFile(magnetoMapping_, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
+    if (!view) return nullptr;
+    sim::MagnetoBlock block;
+    std::memcpy(&block, view, sizeof block);
+    UnmapViewOfFile(view);
+    return {{"engine1Magneto", block.engine1Magneto},
+            {"engine2Magneto", block.engine2Magneto},
+            {"ignitionCut", block.ignitionCut}};
+}
+
+json LivePanel::stateJson(size_t since) {
     json modules = json::array();
     std::set<uint32_t> tokens;
     for (const Entry& e : entries_) {
@@ -211,22 +257,33 @@ Response LivePanel::describeState(const Request& r, Lock&) {
         tokens.insert(e.module->ownTokens.begin(), e.module->ownTokens.end());
     }
     json values = json::object();
-    for (uint32_t token : tokens) values[std::to_string(token)] = panel_.variables.get(token);
+    for (uint32_t token : tokens) values[std::to_string(token)] = valueJson(token, panel_.variables.get(token));
+    const size_t end = eventsDropped_ + panel_.events.size();
+    const size_t first = std::max({since, eventsDropped_, end > 500 ? end - 500 : size_t(0)});
     json events = json::array();
-    size_t first = std::max(since, panel_.events.size() > maxEventsPerAnswer ? panel_.events.size() - maxEventsPerAnswer
-                                                                              : size_t(0));
-    for (size_t i = first; i < panel_.events.size(); ++i) events.push_back(eventJson(panel_.events[i], i));
+    for (size_t i = first; i < end; ++i) events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
     json sweeps = json::array();
-    for (const Sweep& s : sweeps_)
-        sweeps.push_back({{"token", s.token}, {"from", s.from}, {"to", s.to}, {"seconds", s.seconds}});
-    return jsonResponse({{"ticks", ticks_},
-                         {"updates", panel_.updateCount()},
-                         {"modules", modules},
-                         {"values", values},
-                         {"events", events},
-                         {"nextEvent", panel_.events.size()},
-                         {"magneto", magnetoBlock(magnetoMapping_)},
-                         {"sweeps", sweeps}});
+    for (const Sweep& s : panel_.sweeps())
+        sweeps.push_back({{"token", s.token}, {"from", s.from}, {"to", s.to}, {"seconds", s.period / rate_}});
+    bool paused;
+    {
+        std::lock_guard<std::mutex> guard(scheduleLock_);
+        paused = paused_;
+    }
+    return {{"ticks", ticks_},         {"updates", panel_.updateCount()}, {"modules", modules},
+            {"values", values},        {"events", events},                {"nextEvent", end},
+            {"magneto", magnetoJson()}, {"sweeps", sweeps},              {"paused", paused}};
+}
+
+Response LivePanel::describeState(const Request& r, Lock&) {
+    size_t since = 0;
+    if (auto it = r.query.find("since"); it != r.query.end()) {
+        int64_t v = 0;
+        if (!parseWhole(it->second, 0, INT64_MAX, v))
+            return errorResponse(400, "since wants an event number, got '" + it->second + "'");
+        since = size_t(v);
+    }
+    return jsonResponse(stateJson(since));
 }
 
 Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
@@ -259,7 +316,7 @@ Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
             char tag[32];
             std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(h));
             pic.tag = tag;
-            pic.png = encodePng(image);
+            pic.png = fastPng(image);
             pic.rgba = std::move(image.rgba);
         }
         res.headers.push_back({"ETag", pic.tag});
@@ -294,6 +351,7 @@ Response LivePanel::soundResource(const Request& r, Lock&) {
     Response res;
     res.contentType = "audio/wav";
     res.body.assign(static_cast<const char*>(data), SizeofResource(handle, found));
+    res.headers.push_back({"Cache-Control", "no-cache"});
     return res;
 }
 
@@ -310,18 +368,20 @@ Response LivePanel::clickRequest(const Request& request, Lock&) {
     if (!j.contains("x") || !j.contains("y") || !wholeNumber(j["x"], INT32_MIN, INT32_MAX, x) ||
         !wholeNumber(j["y"], INT32_MIN, INT32_MAX, y))
         return errorResponse(400, "a click's x and y are whole gauge coordinates");
-    Rect area = clickArea(renderer_, *e->module);
+    const Rect area = clickArea(*e->module);
     if (!area.contains(int(x), int(y)))
         return errorResponse(400, "point " + std::to_string(x) + ", " + std::to_string(y) + " lies outside " + name +
                                       " (x " + std::to_string(area.x) + " to " +
                                       std::to_string(int64_t(area.x) + area.width - 1) + ", y " +
                                       std::to_string(area.y) + " to " +
                                       std::to_string(int64_t(area.y) + area.height - 1) + ")");
-    size_t before = panel_.events.size();
-    int rect = panel_.click(*e->module, int(x), int(y));
+    const size_t before = eventsDropped_ + panel_.events.size();
+    const int rect = panel_.click(*e->module, int(x), int(y));
     record("click " + name + " " + std::to_string(x) + " " + std::to_string(y));
+    actionTaken();
     json events = json::array();
-    for (size_t i = before; i < panel_.events.size(); ++i) events.push_back(eventJson(panel_.events[i], i));
+    for (size_t i = before; i < eventsDropped_ + panel_.events.size(); ++i)
+        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
     return jsonResponse({{"rect", rect}, {"events", events}});
 }
 
@@ -335,12 +395,12 @@ Response LivePanel::variableRequest(const Request& request, Lock&) {
     const sim::Variable* info = sim::findVariable(uint32_t(token));
     if (!info) return errorResponse(404, "unknown variable token " + std::to_string(token));
     double value;
-    if (!j.contains("value") || !numberOf(j["value"], value))
-        return errorResponse(400, "the value of " + std::to_string(token) + " must be a finite number");
-    if (!acceptsValue(*info, value, error)) return errorResponse(400, error);
-    std::erase_if(sweeps_, [&](const Sweep& s) { return s.token == uint32_t(token); });
-    setVariable(uint32_t(token), value);
-    return jsonResponse({{"token", token}, {"value", value}});
+    if (!j.contains("value")) return errorResponse(400, "the value of " + std::to_string(token) + " is missing");
+    if (!variableValueOf(*info, j["value"], value, error)) return errorResponse(400, error);
+    panel_.set(uint32_t(token), value);
+    record("set " + std::to_string(token) + " " + formatDouble(value));
+    actionTaken();
+    return jsonResponse({{"token", token}, {"value", valueJson(uint32_t(token), value)}});
 }
 
 Response LivePanel::sweepRequest(const Request& request, Lock&) {
@@ -354,7 +414,8 @@ Response LivePanel::sweepRequest(const Request& request, Lock&) {
     if (!info) return errorResponse(404, "unknown variable token " + std::to_string(token));
     if (j.contains("stop") && !j["stop"].is_boolean()) return errorResponse(400, "a sweep's stop is true or false");
     if (j.contains("stop") && j["stop"].get<bool>()) {
-        std::erase_if(sweeps_, [&](const Sweep& s) { return s.token == uint32_t(token); });
+        panel_.stopSweep(uint32_t(token));
+        record("sweep " + std::to_string(token) + " stop");
         return jsonResponse({{"token", token}, {"stopped", true}});
     }
     if (info->form != sim::Form::number)
@@ -362,21 +423,31 @@ Response LivePanel::sweepRequest(const Request& request, Lock&) {
     double from, to, seconds;
     if (!j.contains("from") || !j.contains("to") || !numberOf(j["from"], from) || !numberOf(j["to"], to))
         return errorResponse(400, "a sweep's from and to must be finite numbers");
-    if (!j.contains("seconds") || !numberOf(j["seconds"], seconds) || !(seconds > 0 && seconds <= maxSweepSeconds))
-        return errorResponse(400, "a sweep's seconds must lie above 0 and at most " + formatDouble(maxSweepSeconds));
-    std::erase_if(sweeps_, [&](const Sweep& s) { return s.token == uint32_t(token); });
-    sweeps_.push_back({uint32_t(token), from, to, seconds, ticks_});
+    if (!j.contains("seconds") || !numberOf(j["seconds"], seconds) ||
+        !(seconds > 0 && seconds <= Limits::maxSweepSeconds))
+        return errorResponse(400, "a sweep's seconds must lie above 0 and at most " + formatDouble(Limits::maxSweepSeconds));
+    const double period = seconds * rate_;
+    panel_.sweep(uint32_t(token), from, to, period);
+    record("sweep " + std::to_string(token) + " " + formatDouble(from) + " " + formatDouble(to) + " " +
+           formatDouble(period));
+    actionTaken();
     return jsonResponse({{"token", token}, {"from", from}, {"to", to}, {"seconds", seconds}});
 }
 
 // A scenario run in the live panel: only the steps that act as a user would (the verbs the
 // scenario table marks live), and loads of modules the panel has, which are passed over.
-// Every step is checked against the panel before the first runs, so a bad scenario changes
-// nothing.
+// Every step is checked against the panel before the first runs, by the rules the routes
+// keep (a click inside its gauge), so a bad scenario changes and records nothing.
 Response LivePanel::scenarioRequest(const Request& request, Lock&) {
-    std::vector<ScenarioStep> steps, run;
+    json j;
     std::string error;
-    if (!parseScenario(request.body, steps, error)) return errorResponse(400, error);
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!j.contains("scenario") || !j["scenario"].is_string())
+        return errorResponse(400, "a scenario is posted as {\"scenario\": TEXT}");
+    std::vector<ScenarioStep> steps, run;
+    if (!parseScenario(j["scenario"].get<std::string>(), steps, error)) return errorResponse(400, error);
+    if (steps.size() > Limits::maxScenarioSteps)
+        return errorResponse(400, "more than " + std::to_string(Limits::maxScenarioSteps) + " steps in one scenario");
     long updates = 0;
     for (const ScenarioStep& s : steps) {
         const std::string& verb = s.words[0];
@@ -391,29 +462,47 @@ Response LivePanel::scenarioRequest(const Request& request, Lock&) {
         const auto& verbs = scenarioVerbs();
         auto known = std::find_if(verbs.begin(), verbs.end(), [&](const ScenarioVerb& v) { return verb == v.name; });
         if (known == verbs.end() || !known->live)
-            return bad("'" + verb + "' steps are for panelhost run; the live panel takes set, update, click, show");
+            return bad("'" + verb + "' steps are for panelhost run; the live panel takes set, sweep, update, click, "
+                       "show");
         if ((verb == "click" || verb == "show") && s.words.size() > 1 && !entry(s.words[1]))
             return bad("no module named '" + s.words[1] + "' in this panel");
         if (!checkScenarioStep(s, panel_, error)) return bad(error);
+        if (verb == "click") {
+            int32_t x = 0, y = 0;
+            parseInt32(s.words[2], x);
+            parseInt32(s.words[3], y);
+            const Rect area = clickArea(*entry(s.words[1])->module);
+            if (!area.contains(x, y)) return bad("point " + s.words[2] + ", " + s.words[3] + " lies outside " + s.words[1]);
+        }
         if (verb == "update") {
             int64_t count = 1;
             if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
-            updates += long(std::min<int64_t>(count, maxScenarioUpdates + 1));
-            if (updates > maxScenarioUpdates)
-                return bad("more than " + std::to_string(maxScenarioUpdates) + " updates in one scenario");
+            updates += long(std::min<int64_t>(count, Limits::maxScenarioUpdates + 1));
+            if (updates > Limits::maxScenarioUpdates)
+                return bad("more than " + std::to_string(Limits::maxScenarioUpdates) + " updates in one scenario");
         }
         run.push_back(s);
     }
     ScenarioOptions options;
     options.moduleDirs = moduleDirs;
-    std::ostringstream transcript;
-    int result = runScenario(run, options, transcript, panel_);
-    for (const ScenarioStep& s : run) {
-        if (s.words[0] == "show") continue;
+    options.renderer = &renderer_;
+    // Each step that ran goes into the session as written; updates count as the panel's own.
+    options.stepDone = [this](const ScenarioStep& s) {
+        if (s.words[0] == "update") {
+            int64_t count = 1;
+            if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
+            ticks_ += long(count);
+            return;
+        }
+        if (s.words[0] == "show") return;
         std::string line;
         for (const std::string& w : s.words) line += (line.empty() ? "" : " ") + w;
         record(line);
-    }
+    };
+    std::ostringstream transcript;
+    const int result = runScenario(run, options, transcript, panel_);
+    trimEvents();
+    actionTaken();
     return jsonResponse({{"result", result}, {"transcript", transcript.str()}});
 }
 
@@ -423,6 +512,33 @@ Response LivePanel::savedScenario(const Request&, Lock&) {
     res.body = scenarioLocked();
     res.headers.push_back({"Content-Disposition", "attachment; filename=\"session.scn\""});
     return res;
+}
+
+Response LivePanel::pauseRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!j.contains("paused") || !j["paused"].is_boolean())
+        return errorResponse(400, "pausing says {\"paused\": true} or {\"paused\": false}");
+    {
+        std::lock_guard<std::mutex> guard(scheduleLock_);
+        paused_ = j["paused"].get<bool>();
+        stepsWanted_ = 0;
+        schedule_.notify_all();
+    }
+    return jsonResponse({{"paused", j["paused"]}});
+}
+
+Response LivePanel::stepRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    std::lock_guard<std::mutex> guard(scheduleLock_);
+    if (!paused_) return errorResponse(409, "the panel is running; pause it to step it");
+    if (stepsWanted_ >= 100) return errorResponse(429, "a hundred steps are waiting already");
+    ++stepsWanted_;
+    schedule_.notify_all();
+    return jsonResponse({{"steps", stepsWanted_}});
 }
 
 }  // namespace host::serve

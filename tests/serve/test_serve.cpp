@@ -6,7 +6,13 @@
 
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -48,6 +54,8 @@ Response call(LivePanel& live, const std::string& method, const std::string& tar
     r.ifNoneMatch = ifNoneMatch;
     return live.handle(r);
 }
+
+std::string scenarioBody(const std::string& text) { return json{{"scenario", text}}.dump(); }
 
 json callJson(LivePanel& live, const std::string& method, const std::string& target, const std::string& body = "") {
     Response r = call(live, method, target, body);
@@ -98,7 +106,7 @@ TEST_F(LivePanelTest, RejectedRequestsAnswerWithAnErrorAndChangeNothing) {
     struct Case {
         const char* method;
         const char* target;
-        const char* body;
+        std::string body;
         int status;
         const char* message;  // part of the error text
         const char* reason;
@@ -120,8 +128,10 @@ TEST_F(LivePanelTest, RejectedRequestsAnswerWithAnErrorAndChangeNothing) {
          "a coordinate given as text"},
         {"POST", "/api/variable", R"({"token": 9999, "value": 1})", 404, "unknown variable token 9999",
          "a token the simulator does not have"},
-        {"POST", "/api/variable", R"({"token": 74, "value": "high"})", 400, "finite number", "a value that is no number"},
-        {"POST", "/api/variable", R"({"token": 74})", 400, "finite number", "no value"},
+        {"POST", "/api/variable", R"({"token": 74, "value": "high"})", 400, "not a value", "a value that is no number"},
+        {"POST", "/api/variable", R"({"token": 74})", 400, "missing", "no value"},
+        {"POST", "/api/variable", R"({"token": 74, "value": "1e999"})", 400, "not a value", "a value that overflows"},
+        {"POST", "/api/variable", R"({"token": 38, "value": "nan"})", 400, "whole 32-bit", "NaN for an integer variable"},
         {"POST", "/api/variable", R"({"token": -74, "value": 1})", 400, "token", "a negative token"},
         {"POST", "/api/variable", R"({"token": 16, "value": 1.5})", 400, "32-bit integer",
          "a fraction for a variable delivered as an integer"},
@@ -141,15 +151,25 @@ TEST_F(LivePanelTest, RejectedRequestsAnswerWithAnErrorAndChangeNothing) {
         {"GET", "/api/state?since=-1", "", 400, "event number", "a negative event number"},
         {"GET", "/api/click", "", 405, "not accepted", "a click must be posted"},
         {"GET", "/api/nothing", "", 404, "no such resource", "an unknown endpoint"},
-        {"POST", "/api/scenario", "set 74 5\nrender altimeter_pair x.png\n", 400, "line 2",
+        {"POST", "/api/scenario", scenarioBody("set 74 5\nrender altimeter_pair x.png\n"), 400, "line 2",
          "a step the live panel does not run, after a good one that must not run either"},
-        {"POST", "/api/scenario", "set 74 5\nclick nosuch 1 1\n", 400, "no module named", "a click on an unknown module"},
-        {"POST", "/api/scenario", "set 9999 5\n", 400, "unknown variable token", "a set of an unknown token"},
-        {"POST", "/api/scenario", "set -74 5\n", 400, "unknown variable token", "a negative token"},
-        {"POST", "/api/scenario", "set 1e20 5\n", 400, "unknown variable token", "a token past 32 bits"},
-        {"POST", "/api/scenario", "update 100001\n", 400, "updates", "more updates than one request may run"},
-        {"POST", "/api/scenario", "load nosuch\n", 400, "not in this panel", "a module the panel does not hold"},
-        {"POST", "/api/scenario", "show \"open\n", 400, "unterminated", "a malformed line"},
+        {"POST", "/api/scenario", scenarioBody("set 74 5\nclick nosuch 1 1\n"), 400, "no module named",
+         "a click on an unknown module"},
+        {"POST", "/api/scenario", scenarioBody("set 9999 5\n"), 400, "unknown variable token", "a set of an unknown token"},
+        {"POST", "/api/scenario", scenarioBody("set -74 5\n"), 400, "unknown variable token", "a negative token"},
+        {"POST", "/api/scenario", scenarioBody("set 1e20 5\n"), 400, "unknown variable token", "a token past 32 bits"},
+        {"POST", "/api/scenario", scenarioBody("update 100001\n"), 400, "updates", "more updates than one request may run"},
+        {"POST", "/api/scenario", scenarioBody("load nosuch\n"), 400, "not in this panel", "a module the panel does not hold"},
+        {"POST", "/api/scenario", scenarioBody("show \"open\n"), 400, "unterminated", "a malformed line"},
+        {"POST", "/api/scenario", "update 1\n", 400, "not valid JSON", "a scenario posted as plain text"},
+        {"POST", "/api/scenario", scenarioBody("set 74 5\nset 38 1e300\n"), 400, "line 2: variable 38",
+         "an integer variable far out of range, as /api/variable refuses it"},
+        {"POST", "/api/scenario", scenarioBody("set 74 5\nclick cowl_flaps 300 5\n"), 400, "line 2: point 300, 5 lies outside",
+         "a click outside the gauge, as /api/click refuses it"},
+        {"POST", "/api/scenario", scenarioBody("set 74 5\nupdate 1 2\n"), 400, "line 2: usage: update", "extra words"},
+        {"POST", "/api/scenario", scenarioBody("sweep 16 0 1 36\n"), 400, "only doubles sweep", "an integer sweep"},
+        {"POST", "/api/pause", R"({"paused": 1})", 400, "paused", "pausing with a number"},
+        {"POST", "/api/step", "{}", 409, "pause it", "a step while the panel runs"},
     };
     for (const Case& c : cases) {
         std::string before = snapshot();
@@ -286,9 +306,12 @@ TEST_F(LivePanelTest, ASavedSessionReplaysWithTheSameKeyEvents) {
     callJson(*live, "POST", "/api/click", R"({"module": "cowl_flaps", "x": 100, "y": 100})");
     for (int i = 0; i < 4; ++i) live->tick();
     callJson(*live, "POST", "/api/click", R"({"module": "altimeter_pair", "x": 35, "y": 270})");
-    json loaded = callJson(*live, "POST", "/api/scenario", "update 2\nclick cowl_flaps 5 100\nset 76 29.92\n");
+    json loaded = callJson(*live, "POST", "/api/scenario",
+                           scenarioBody("update 2\nclick cowl_flaps 5 100\nset 76 29.92\nsweep 74 0 2000 9\n"));
+    for (int i = 0; i < 7; ++i) live->tick();
     EXPECT_EQ(loaded["result"], 0) << loaded["transcript"];
     live->tick();
+    const double sweptLive = callJson(*live, "GET", "/api/state")["values"]["74"].get<double>();
     std::vector<uint32_t> liveKeys = keyEvents(callJson(*live, "GET", "/api/state?since=0")["events"]);
     ASSERT_GE(liveKeys.size(), 3u);
     Response saved = call(*live, "GET", "/api/scenario");
@@ -307,7 +330,7 @@ TEST_F(LivePanelTest, ASavedSessionReplaysWithTheSameKeyEvents) {
     for (const host::Event& e : panel.events)
         if (e.kind == host::Event::KeyEvent) replayed.push_back(e.number);
     EXPECT_EQ(replayed, liveKeys) << saved.body << transcript.str();
-    EXPECT_EQ(panel.variables.get(74), 1000);
+    EXPECT_EQ(panel.variables.get(74), sweptLive) << "the sweep replays update for update:\n" << saved.body;
     EXPECT_EQ(panel.variables.get(76), 29.92);
 }
 
@@ -443,6 +466,296 @@ TEST(LivePanelOverheads, AMagnetoStepOnOneOverheadShowsOnTheOtherAtItsNextUpdate
     json after = callJson(live, "GET", "/api/state");
     EXPECT_NE(moduleState(after, "captain_overhead")["elements"], moduleState(before, "captain_overhead")["elements"])
         << "the captain's overhead shows the step";
+}
+
+// ---- who may ask ----
+
+TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
+    const host::serve::Admission admission("127.0.0.1", 8080);
+    struct Case {
+        const char* method;
+        const char* host;
+        const char* origin;
+        const char* type;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"GET", "127.0.0.1:8080", "", "", 0, "the page's own address"},
+        {"GET", "localhost:8080", "", "", 0, "localhost"},
+        {"GET", "[::1]:8080", "", "", 0, "the IPv6 loopback"},
+        {"GET", "192.168.1.20:8080", "", "", 0, "a literal address cannot be a rebound name"},
+        {"GET", "LOCALHOST:8080", "", "", 0, "names are compared without case"},
+        {"GET", "evil.example", "", "", 403, "another name: DNS rebinding"},
+        {"GET", "evil.example:8080", "", "", 403, "another name with the right port"},
+        {"GET", "127.0.0.1:9090", "", "", 403, "another port"},
+        {"GET", "127.0.0.1", "", "", 403, "no port"},
+        {"GET", "", "", "", 403, "no Host at all"},
+        {"GET", "127.0.0.1:8080", "http://evil.example", "", 403, "a read from another site's page"},
+        {"POST", "127.0.0.1:8080", "", "application/json", 0, "a script: no Origin, a JSON body"},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080", "application/json; charset=utf-8", 0, "the page itself"},
+        {"POST", "127.0.0.1:8080", "http://localhost:8080", "application/json", 0, "the page opened as localhost"},
+        {"POST", "127.0.0.1:8080", "http://evil.example", "application/json", 403, "another site's page"},
+        {"POST", "127.0.0.1:8080", "null", "application/json", 403, "a page with a hidden origin"},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:9090", "application/json", 403, "a page on another port"},
+        {"POST", "127.0.0.1:8080", "", "text/plain", 415, "a body any page may send without asking"},
+        {"POST", "127.0.0.1:8080", "", "application/x-www-form-urlencoded", 415, "a form"},
+        {"POST", "127.0.0.1:8080", "", "", 415, "no content type"},
+    };
+    for (const Case& c : cases) {
+        host::serve::HttpRequest r;
+        r.method = c.method;
+        r.host = c.host;
+        r.origin = c.origin;
+        r.contentType = c.type;
+        std::string why;
+        EXPECT_EQ(admission.check(r, why), c.status) << c.reason << ": " << why;
+        if (c.status) {
+            EXPECT_FALSE(why.empty()) << c.reason;
+        }
+    }
+    host::serve::HttpRequest channel;
+    channel.host = "127.0.0.1:8080";
+    std::string why;
+    EXPECT_TRUE(admission.admitsChannel(channel, why)) << "a client without a page";
+    channel.origin = "http://evil.example";
+    EXPECT_FALSE(admission.admitsChannel(channel, why)) << "another site's page opening the channel";
+    const host::serve::Admission bound("10.1.2.3", 9000);
+    channel = {};
+    channel.host = "10.1.2.3:9000";
+    EXPECT_TRUE(bound.admitsChannel(channel, why)) << "the --bind address";
+}
+
+TEST_F(LivePanelTest, ARefusedRequestReachesNoRoute) {
+    host::serve::HttpRequest r;
+    r.method = "POST";
+    r.path = "/api/variable";
+    r.host = "127.0.0.1:8080";
+    r.contentType = "text/plain";
+    r.body = R"({"token": 74, "value": 1234})";
+    const std::string before = snapshot();
+    EXPECT_EQ(live->http(r).status, 415);
+    r.contentType = "application/json";
+    r.host = "evil.example";
+    EXPECT_EQ(live->http(r).status, 403);
+    EXPECT_EQ(snapshot(), before);
+    r.host = "127.0.0.1:8080";
+    EXPECT_EQ(live->http(r).status, 200);
+    EXPECT_EQ(callJson(*live, "GET", "/api/state")["values"]["74"], 1234.0);
+}
+
+// ---- what is kept ----
+
+TEST_F(LivePanelTest, TheSavedSessionAndTheEventLogKeepTheirLatestEntries) {
+    // Posted scenarios of many lines: every set is recorded.
+    std::string many;
+    for (int i = 0; i < 9000; ++i) many += "set 74 " + std::to_string(i) + "\n";
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(callJson(*live, "POST", "/api/scenario", scenarioBody(many))["result"], 0);
+    const std::string saved = live->scenario();
+    EXPECT_NE(saved.find("were cut"), std::string::npos) << "the file says it was cut";
+    EXPECT_LE(std::count(saved.begin(), saved.end(), '\n'), 20100) << "no more lines than the session keeps";
+    EXPECT_NE(saved.find("set 74 8999\n"), std::string::npos) << "the latest lines are there";
+
+    // Clicks make events; the log keeps its latest, numbered on from the first.
+    for (int i = 0; i < 1500; ++i) callJson(*live, "POST", "/api/click", R"({"module": "cowl_flaps", "x": 100, "y": 100})");
+    live->tick();
+    const json state = callJson(*live, "GET", "/api/state?since=0");
+    EXPECT_GE(state["nextEvent"].get<size_t>(), 1500u) << "event numbers count every event";
+    EXPECT_LE(state["events"].size(), 500u) << "one answer carries a bounded number";
+    EXPECT_EQ(state["events"].back()["seq"].get<size_t>() + 1, state["nextEvent"].get<size_t>());
+}
+
+// ---- the push channel ----
+
+// A page on the channel, as the server would carry it: what the panel sent, by message.
+class ChannelTest : public LivePanelTest {
+protected:
+    void SetUp() override {
+        LivePanelTest::SetUp();
+        if (IsSkipped()) return;
+        live->sendTo = [this](uint64_t channel, std::vector<host::serve::ChannelMessage> messages) {
+            for (auto& m : messages) sent.push_back({channel, std::move(m)});
+        };
+        live->channelOpened(1);
+    }
+    std::vector<json> texts() {
+        std::vector<json> out;
+        for (auto& [channel, m] : sent)
+            if (!m.binary) out.push_back(json::parse(m.payload));
+        return out;
+    }
+    std::vector<std::string> pictures() {
+        std::vector<std::string> out;
+        for (auto& [channel, m] : sent)
+            if (m.binary) out.push_back(m.payload);
+        return out;
+    }
+    std::vector<std::pair<uint64_t, host::serve::ChannelMessage>> sent;
+};
+
+uint32_t u32(const std::string& m, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(m[at + size_t(i)]);
+    return v;
+}
+
+TEST_F(ChannelTest, APageIsToldEverythingOnceThenOnlyWhatChanged) {
+    ASSERT_EQ(texts().size(), 1u);
+    const json hello = texts()[0];
+    EXPECT_EQ(hello["type"], "hello");
+    EXPECT_EQ(hello["panel"]["modules"].size(), 2u);
+    EXPECT_TRUE(hello["state"]["values"].contains("74"));
+    sent.clear();
+
+    live->channelText(1, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}, {"module": "cowl_flaps", "mouse": true}]})");
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0]["type"], "views");
+    EXPECT_EQ(texts()[0]["views"].size(), 2u);
+    ASSERT_EQ(pictures().size(), 2u) << "each view starts whole";
+    for (const std::string& p : pictures()) {
+        EXPECT_EQ(p[0], 'P');
+        EXPECT_EQ(p[1] & 1, 1) << "a whole picture";
+    }
+    sent.clear();
+
+    for (int i = 0; i < 3; ++i) live->tick();
+    EXPECT_TRUE(sent.empty()) << "a still panel sends nothing: " << (texts().empty() ? "pictures" : texts()[0].dump());
+
+    callJson(*live, "POST", "/api/variable", R"({"token": 74, "value": 20})");
+    live->tick();
+    std::vector<json> told = texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]["type"], "state");
+    EXPECT_EQ(told[0]["values"]["74"], 20.0);
+    EXPECT_FALSE(told[0]["values"].contains("76")) << "values that did not change are not sent again";
+    ASSERT_EQ(pictures().size(), 1u) << "only the altimeter moved";
+    const std::string& p = pictures()[0];
+    EXPECT_EQ(p[1] & 1, 0) << "areas, not the whole picture";
+    const uint16_t areas = uint16_t(uint8_t(p[24]) | (uint8_t(p[25]) << 8));
+    EXPECT_GE(areas, 1);
+    const uint32_t width = u32(p, 12), height = u32(p, 16);
+    size_t at = 26, covered = 0;
+    for (int i = 0; i < areas; ++i) {
+        covered += size_t(uint16_t(uint8_t(p[at + 8]) | (uint8_t(p[at + 9]) << 8))) *
+                   size_t(uint16_t(uint8_t(p[at + 10]) | (uint8_t(p[at + 11]) << 8)));
+        at += 16 + u32(p, at + 12);
+    }
+    EXPECT_EQ(at, p.size()) << "the areas fill the message";
+    EXPECT_LT(covered, size_t(width) * height / 4) << "the needles' areas, not the dials";
+}
+
+TEST_F(ChannelTest, ThePagesActionsTakeTheRoutes) {
+    sent.clear();
+    live->channelText(1, R"({"type": "request", "id": 7, "method": "POST", "path": "/api/click", "body": {"module": "cowl_flaps", "x": 100, "y": 100}})");
+    ASSERT_EQ(texts().size(), 1u);
+    const json reply = texts()[0];
+    EXPECT_EQ(reply["type"], "reply");
+    EXPECT_EQ(reply["id"], 7);
+    EXPECT_EQ(reply["status"], 200);
+    EXPECT_EQ(reply["body"]["rect"], 1);
+    sent.clear();
+    live->channelText(1, R"({"type": "request", "id": 8, "method": "POST", "path": "/api/variable", "body": {"token": 9999, "value": 1}})");
+    EXPECT_EQ(texts()[0]["status"], 404);
+    sent.clear();
+    live->channelText(1, "not json");
+    EXPECT_EQ(texts()[0]["type"], "error");
+}
+
+// ---- the server on a socket ----
+
+// A request written to the server by hand, and its whole answer.
+std::string exchange(int port, const std::string& request, int readTimeoutMs = 3000) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return "";
+    }
+    timeval tv{readTimeoutMs / 1000, (readTimeoutMs % 1000) * 1000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+    close(s);
+    return answer;
+}
+
+class ServerTest : public LivePanelTest {
+protected:
+    void SetUp() override {
+        LivePanelTest::SetUp();
+        if (IsSkipped()) return;
+        host::serve::ServerSettings settings;
+        settings.port = 0;
+        settings.requestTimeoutMs = 300;
+        settings.maxBodyBytes = 4096;
+        std::string error;
+        server = host::serve::Server::listen(settings, *live, error);
+        ASSERT_NE(server, nullptr) << error;
+        live->admission = host::serve::Admission("127.0.0.1", server->port());
+        thread = std::thread([this] { server->run(); });
+    }
+    void TearDown() override {
+        if (server) server->stop();
+        if (thread.joinable()) thread.join();
+    }
+    std::string post(const std::string& body, const std::string& type = "application/json") {
+        return exchange(server->port(), "POST /api/variable HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+                                            "\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    std::unique_ptr<host::serve::Server> server;
+    std::thread thread;
+};
+
+TEST_F(ServerTest, ItCapsWhatItReadsAndAdmitsOnlyItsOwn) {
+    EXPECT_NE(post(R"({"token": 74, "value": 5})").find("200 OK"), std::string::npos);
+    EXPECT_NE(post(std::string(5000, ' ')).find("413"), std::string::npos) << "a body past the cap";
+    EXPECT_NE(post(R"({"token": 74, "value": 5})", "text/plain").find("415"), std::string::npos);
+    const std::string rebound = exchange(server->port(), "GET /api/state HTTP/1.1\r\nHost: evil.example\r\n\r\n");
+    EXPECT_NE(rebound.find("403"), std::string::npos) << rebound;
+    EXPECT_EQ(rebound.find("\"values\""), std::string::npos) << "nothing of the state goes out";
+    const std::string channel = exchange(server->port(),
+        "GET /api/live HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+        "\r\nOrigin: http://evil.example\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+        "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    EXPECT_NE(channel.find("403"), std::string::npos) << "another site's page may not open the channel: " << channel;
+}
+
+TEST_F(ServerTest, ASlowRequestIsClosedAndOthersAreServedMeanwhile) {
+    const auto start = Clock::now();
+    // Half a request header, never finished: the server gives up on it.
+    const std::string slow = exchange(server->port(), "GET /api/state HTTP/1.1\r\nHost: 127.", 3000);
+    EXPECT_LT(Clock::now() - start, 2s) << "closed after the request time-out, not left open";
+    EXPECT_EQ(slow.find("\"values\""), std::string::npos);
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(server->port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        idle.push_back(s);
+    }
+    const auto during = Clock::now();
+    const std::string answer = exchange(server->port(), "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                            std::to_string(server->port()) + "\r\n\r\n");
+    EXPECT_NE(answer.find("200 OK"), std::string::npos);
+    EXPECT_LT(Clock::now() - during, 1s) << "eight idle connections hold up no one";
+    for (int s : idle) close(s);
+}
+
+TEST_F(ServerTest, APortInUseIsAnError) {
+    host::serve::ServerSettings settings;
+    settings.port = server->port();
+    std::string error;
+    EXPECT_EQ(host::serve::Server::listen(settings, *live, error), nullptr) << "two servers never share a port";
+    EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
 }
 
 }  // namespace

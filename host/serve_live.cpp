@@ -1,0 +1,389 @@
+// The live panel's push channel: each open page follows the views it asks for (a gauge with
+// its options) and, after each panel update, is sent only what changed: one JSON message of
+// the state that changed, and per view one binary message of the areas whose pixels changed,
+// deflated. An idle panel sends nothing. A page that falls behind is sent no pictures until
+// it has caught up, then the whole picture. Native build only; uses the host's core, the JSON
+// library and libdeflate.
+//
+// A picture message, little-endian:
+//   u8 'P', u8 flags (1: a whole picture, geometry new; 2: the gauge shows no picture),
+//   u16 view id, i32 origin x, i32 origin y, u32 width, u32 height (the picture in gauge
+//   coordinates), u32 update number, u16 area count,
+//   then per area: i32 x, i32 y (gauge coordinates), u16 width, u16 height, u32 byte count,
+//   and that many bytes: the area's RGBA rows, top-down, as raw deflate.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <libdeflate.h>
+
+#include "elements.h"
+#include "serve.h"
+#include "serve_json.h"
+
+namespace host::serve {
+
+namespace {
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Deflate at its quickest: a picture goes out many times a second, so speed counts more than
+// size on the loopback the page is on.
+libdeflate_compressor* compressor() {
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> c{libdeflate_alloc_compressor(1)};
+    return c.get();
+}
+
+void put8(std::string& out, uint8_t v) { out.push_back(char(v)); }
+void put16(std::string& out, uint16_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(char(v >> (8 * i)));
+}
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+}
+void put32be(std::string& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(char(v >> (8 * i)));
+}
+
+constexpr uint8_t wholeFlag = 1, goneFlag = 2;
+
+std::string pictureHeader(uint8_t flags, int viewId, const Image& image, long tick, size_t areas) {
+    std::string m;
+    put8(m, 'P');
+    put8(m, flags);
+    put16(m, uint16_t(viewId));
+    put32(m, uint32_t(image.originX));
+    put32(m, uint32_t(image.originY));
+    put32(m, uint32_t(image.width));
+    put32(m, uint32_t(image.height));
+    put32(m, uint32_t(tick));
+    put16(m, uint16_t(areas));
+    return m;
+}
+
+void appendArea(std::string& m, const Image& image, const Rect& area) {
+    put32(m, uint32_t(area.x));
+    put32(m, uint32_t(area.y));
+    put16(m, uint16_t(area.width));
+    put16(m, uint16_t(area.height));
+    const std::string data = deflatedArea(image, area);
+    put32(m, uint32_t(data.size()));
+    m += data;
+}
+
+}  // namespace
+
+std::string deflatedArea(const Image& image, const Rect& area) {
+    const Rect a = intersect(area, gaugeArea(image));
+    if (a.empty()) return {};
+    std::vector<uint8_t> rows(size_t(a.width) * size_t(a.height) * 4);
+    for (int y = 0; y < a.height; ++y) {
+        const size_t from = (size_t(a.y - image.originY + y) * size_t(image.width) + size_t(a.x - image.originX)) * 4;
+        std::memcpy(rows.data() + size_t(y) * size_t(a.width) * 4, image.rgba.data() + from, size_t(a.width) * 4);
+    }
+    std::string out(libdeflate_deflate_compress_bound(compressor(), rows.size()), '\0');
+    out.resize(libdeflate_deflate_compress(compressor(), rows.data(), rows.size(), out.data(), out.size()));
+    return out;
+}
+
+std::string fastPng(const Image& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    // Each row starts with its filter type, 0 (none): the fastest to make.
+    const size_t stride = size_t(image.width) * 4;
+    std::vector<uint8_t> raw((stride + 1) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        raw[size_t(y) * (stride + 1)] = 0;
+        std::memcpy(raw.data() + size_t(y) * (stride + 1) + 1, image.rgba.data() + size_t(y) * stride, stride);
+    }
+    std::string z(libdeflate_zlib_compress_bound(compressor(), raw.size()), '\0');
+    z.resize(libdeflate_zlib_compress(compressor(), raw.data(), raw.size(), z.data(), z.size()));
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&png](const char* type, const std::string& data) {
+        put32be(png, uint32_t(data.size()));
+        const size_t start = png.size();
+        png.append(type, 4);
+        png += data;
+        put32be(png, libdeflate_crc32(0, png.data() + start, png.size() - start));
+    };
+    std::string header;
+    put32be(header, uint32_t(image.width));
+    put32be(header, uint32_t(image.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits a channel, RGBA, deflate, no interlace
+    chunk("IHDR", header);
+    chunk("IDAT", z);
+    chunk("IEND", "");
+    return png;
+}
+
+void LivePanel::send(uint64_t channel, std::vector<ChannelMessage> messages) {
+    if (!messages.empty() && sendTo) sendTo(channel, std::move(messages));
+}
+
+LivePanel::View* LivePanel::viewFor(const std::string& module, const RenderOptions& options) {
+    for (auto& v : views_)
+        if (v->module == module && v->options.showHidden == options.showHidden &&
+            v->options.outlineMouse == options.outlineMouse)
+            return v.get();
+    if (views_.size() >= 4 * entries_.size() + 4) return nullptr;  // every gauge with every option set, no more
+    auto v = std::make_unique<View>(View{++lastView_, module, options, GaugeView(options), 0, 0});
+    views_.push_back(std::move(v));
+    return views_.back().get();
+}
+
+std::string LivePanel::wholePicture(View& view) {
+    const Image& image = view.picture.image();
+    if (image.rgba.empty()) return pictureHeader(goneFlag, view.id, image, ticks_, 0);
+    std::string m = pictureHeader(wholeFlag, view.id, image, ticks_, 1);
+    appendArea(m, image, gaugeArea(image));
+    return m;
+}
+
+void LivePanel::channelOpened(uint64_t channel) {
+    Lock lock(lock_);
+    if (channels_.size() >= Limits::maxChannels) {
+        send(channel, {{false, json{{"type", "error"},
+                                    {"error", "already " + std::to_string(Limits::maxChannels) +
+                                                  " pages follow this panel; close one"}}
+                                   .dump()}});
+        return;
+    }
+    if (channels_.empty()) {
+        // The first page: what it is told now is what the next delta starts from.
+        told_ = Told{};
+        told_.nextEvent = eventsDropped_ + panel_.events.size();
+        (void)stateDelta();
+        told_.panelDescription = panelSignature();
+    }
+    channels_[channel] = {};
+    // Everything as it stands, the events up to those the next delta will carry.
+    json state = stateJson(0);
+    json events = json::array();
+    for (const json& e : state["events"])
+        if (e["seq"].get<size_t>() < told_.nextEvent) events.push_back(e);
+    state["events"] = events;
+    json hello{{"type", "hello"}, {"panel", describePanel()}, {"state", state}};
+    send(channel, {{false, hello.dump(-1, ' ', false, json::error_handler_t::replace)}});
+}
+
+void LivePanel::channelClosed(uint64_t channel) {
+    Lock lock(lock_);
+    channels_.erase(channel);
+    // Views no page follows any more are let go.
+    std::erase_if(views_, [this](const std::unique_ptr<View>& v) {
+        for (const auto& [id, c] : channels_)
+            if (c.views.count(v->id)) return false;
+        return true;
+    });
+}
+
+void LivePanel::subscribe(uint64_t channel, const json& wanted) {
+    auto found = channels_.find(channel);
+    if (found == channels_.end()) return;
+    Channel& c = found->second;
+    json answer = json::array();
+    c.views.clear();
+    if (wanted.is_array())
+        for (const json& w : wanted) {
+            if (!w.is_object() || !w.contains("module") || !w["module"].is_string()) continue;
+            const std::string module = w["module"].get<std::string>();
+            Entry* e = entry(module);
+            if (!e) continue;
+            RenderOptions options;
+            options.showHidden = w.value("hidden", false) == true;
+            options.outlineMouse = w.value("mouse", false) == true;
+            View* v = viewFor(module, options);
+            if (!v) continue;
+            c.views.insert(v->id);
+            c.needWhole.insert(v->id);
+            answer.push_back({{"id", v->id}, {"module", module}, {"hidden", options.showHidden},
+                              {"mouse", options.outlineMouse}});
+        }
+    std::erase_if(views_, [this](const std::unique_ptr<View>& v) {
+        for (const auto& [id, ch] : channels_)
+            if (ch.views.count(v->id)) return false;
+        return true;
+    });
+    std::vector<ChannelMessage> messages{{false, json{{"type", "views"}, {"views", answer}}.dump()}};
+    for (auto& v : views_)
+        if (c.views.count(v->id)) {
+            Entry* e = entry(v->module);
+            if (v->generation != e->generation) v->picture = GaugeView(v->options);
+            v->generation = e->generation;
+            renderer_.refresh(v->picture, *e->module);
+            messages.push_back({true, wholePicture(*v)});
+            c.needWhole.erase(v->id);
+        }
+    send(channel, std::move(messages));
+}
+
+void LivePanel::channelText(uint64_t channel, const std::string& text) {
+    const json m = json::parse(text, nullptr, false);
+    const std::string type = m.is_object() && m.contains("type") && m["type"].is_string() ? m["type"].get<std::string>() : "";
+    if (type == "subscribe") {
+        Lock lock(lock_);
+        subscribe(channel, m.contains("views") ? m["views"] : json());
+        return;
+    }
+    if (type == "request") {
+        // The page's actions take the routes HTTP requests take; the channel was admitted from
+        // the page's own origin, so no further check applies.
+        Request r;
+        r.method = m.contains("method") && m["method"].is_string() ? m["method"].get<std::string>() : "GET";
+        r.path = m.contains("path") && m["path"].is_string() ? m["path"].get<std::string>() : "";
+        r.body = m.contains("body") ? m["body"].dump() : "";
+        const Response answer = r.path.starts_with("/api/") ? handle(r) : errorResponse(404, "the channel carries API requests");
+        json body = answer.contentType == "application/json" ? json::parse(answer.body, nullptr, false)
+                                                              : json(answer.body);
+        json reply{{"type", "reply"}, {"id", m.contains("id") ? m["id"] : json()}, {"status", answer.status},
+                   {"body", body}};
+        send(channel, {{false, reply.dump(-1, ' ', false, json::error_handler_t::replace)}});
+        return;
+    }
+    send(channel, {{false, json{{"type", "error"}, {"error", "a page sends subscribe and request messages"}}.dump()}});
+}
+
+// What changed since the pages were last told, and the record of what they know now.
+json LivePanel::stateDelta() {
+    json delta = json::object();
+    json values = json::object();
+    std::set<uint32_t> tokens;
+    json modules = json::array();
+    for (const Entry& e : entries_) {
+        const Gauge& g = e.module->gauge;
+        for (const InstalledElement& item : g.elements)
+            forEachVariable(item.header, [&](const ModuleVar& v) {
+                if (v.token) tokens.insert(v.token);
+            });
+        tokens.insert(e.module->ownTokens.begin(), e.module->ownTokens.end());
+        json meta{{"generation", e.generation}, {"error", e.error}, {"installed", g.root != nullptr}};
+        json changedElements = json::array();
+        std::vector<json>& known = told_.elements[e.name];
+        std::vector<json> now;
+        now.reserve(g.elements.size());
+        for (const InstalledElement& item : g.elements)
+            now.push_back(item.header->kind == StaticImage ? json{{"number", item.number}} : elementState(item));
+        for (size_t i = 0; i < now.size(); ++i)
+            if (i >= known.size() || now[i] != known[i])
+                if (g.elements[i].header->kind != StaticImage) changedElements.push_back(now[i]);
+        known = std::move(now);
+        json& toldMeta = told_.modules[e.name];
+        if (toldMeta != meta || !changedElements.empty()) {
+            json module = meta;
+            module["name"] = e.name;
+            module["elements"] = changedElements;
+            module["updates"] = g.updates;
+            modules.push_back(module);
+            toldMeta = meta;
+        }
+    }
+    for (uint32_t token : tokens) {
+        const double v = panel_.variables.get(token);
+        auto known = told_.values.find(token);
+        if (known == told_.values.end() || std::memcmp(&known->second, &v, sizeof v) != 0) {
+            values[std::to_string(token)] = valueJson(token, v);
+            told_.values[token] = v;
+        }
+    }
+    if (!values.empty()) delta["values"] = values;
+    if (!modules.empty()) delta["modules"] = modules;
+    const size_t end = eventsDropped_ + panel_.events.size();
+    if (told_.nextEvent < end) {
+        json events = json::array();
+        for (size_t i = std::max(told_.nextEvent, end > 500 ? end - 500 : size_t(0)); i < end; ++i)
+            events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
+        delta["events"] = events;
+        told_.nextEvent = end;
+    }
+    const json magneto = magnetoJson();
+    if (magneto != told_.magneto) delta["magneto"] = told_.magneto = magneto;
+    json sweeps = json::array();
+    for (const Sweep& s : panel_.sweeps())
+        sweeps.push_back({{"token", s.token}, {"from", s.from}, {"to", s.to}, {"seconds", s.period / rate_}});
+    if (sweeps != told_.sweeps) delta["sweeps"] = told_.sweeps = sweeps;
+    bool paused;
+    {
+        std::lock_guard<std::mutex> guard(scheduleLock_);
+        paused = paused_;
+    }
+    if (paused != told_.paused) delta["paused"] = told_.paused = paused;
+    if (delta.empty()) return nullptr;
+    delta["type"] = "state";
+    delta["ticks"] = ticks_;
+    delta["updates"] = panel_.updateCount();
+    return delta;
+}
+
+// The panel's description changes with a reload, a gauge killed or installed, a failed
+// reload, and as modules read variables of their own.
+std::string LivePanel::panelSignature() {
+    std::string described;
+    for (const Entry& e : entries_)
+        described += e.name + "/" + std::to_string(e.generation) + "/" + std::to_string(e.module->ownTokens.size()) +
+                     "/" + (e.module->gauge.root ? "1" : "0") + "/" + e.error + ";";
+    return described;
+}
+
+void LivePanel::publish() {
+    if (channels_.empty()) {
+        told_ = Told{};
+        told_.nextEvent = eventsDropped_ + panel_.events.size();
+        return;
+    }
+    std::vector<ChannelMessage> common;
+    const std::string described = panelSignature();
+    if (described != told_.panelDescription) {
+        if (!told_.panelDescription.empty())
+            common.push_back({false, json{{"type", "panel"}, {"panel", describePanel()}}.dump(
+                                         -1, ' ', false, json::error_handler_t::replace)});
+        told_.panelDescription = described;
+    }
+    if (const json delta = stateDelta(); !delta.is_null())
+        common.push_back({false, delta.dump(-1, ' ', false, json::error_handler_t::replace)});
+
+    // Each followed view brought up to date once; its changed areas encoded once.
+    std::map<int, std::string> changes, wholes;
+    for (auto& v : views_) {
+        Entry* e = entry(v->module);
+        if (!e) continue;
+        if (v->generation != e->generation) v->picture = GaugeView(v->options);
+        v->generation = e->generation;
+        const std::vector<Rect> areas = renderer_.refresh(v->picture, *e->module);
+        if (areas.empty()) continue;
+        ++v->version;
+        const Image& image = v->picture.image();
+        if (image.rgba.empty()) {
+            changes[v->id] = pictureHeader(goneFlag, v->id, image, ticks_, 0);
+        } else if (areas.size() == 1 && areas[0] == gaugeArea(image)) {
+            changes[v->id] = wholes[v->id] = wholePicture(*v);
+        } else {
+            std::string m = pictureHeader(0, v->id, image, ticks_, areas.size());
+            for (const Rect& a : areas) appendArea(m, image, a);
+            changes[v->id] = std::move(m);
+        }
+    }
+    for (auto& [id, c] : channels_) {
+        std::vector<ChannelMessage> messages = common;
+        const bool behind = backlogOf && backlogOf(id) > Limits::channelBacklogBytes;
+        for (auto& v : views_) {
+            if (!c.views.count(v->id)) continue;
+            if (behind) {
+                c.needWhole.insert(v->id);
+                continue;
+            }
+            if (c.needWhole.count(v->id)) {
+                auto w = wholes.find(v->id);
+                if (w == wholes.end()) w = wholes.emplace(v->id, wholePicture(*v)).first;
+                messages.push_back({true, w->second});
+                c.needWhole.erase(v->id);
+            } else if (auto changed = changes.find(v->id); changed != changes.end()) {
+                messages.push_back({true, changed->second});
+            }
+        }
+        c.behind = behind;
+        send(id, std::move(messages));
+    }
+}
+
+}  // namespace host::serve
