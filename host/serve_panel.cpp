@@ -202,6 +202,7 @@ void LivePanel::run(const std::atomic<bool>& stopping) {
     auto due = Clock::now();
     auto last = due - period;
     while (!stopping) {
+        bool early = false;
         {
             std::unique_lock<std::mutex> l(scheduleLock_);
             for (;;) {
@@ -216,21 +217,25 @@ void LivePanel::run(const std::atomic<bool>& stopping) {
                     continue;
                 }
                 // Early for an action, but never nearer than half a period to the last cycle.
-                const auto at = actionWaiting_ ? std::max(last + period / 2, Clock::now()) : due;
-                if (Clock::now() >= at) break;
-                schedule_.wait_until(l, std::min(at, due));
+                const auto now = Clock::now();
+                const auto at = actionWaiting_ ? std::min(due, std::max(last + period / 2, now)) : due;
+                if (now >= at) {
+                    early = now < due;
+                    break;
+                }
+                schedule_.wait_until(l, at);
             }
             actionWaiting_ = false;
         }
+        const auto started = Clock::now();
         tick();
-        const auto now = Clock::now();
-        watchFiles(now);
+        watchFiles(started);
         // A steady rate: each cycle is due one period after the last one was, so a slow cycle is
         // made up for; a cycle brought forward starts the schedule again from itself; after a
         // long stall the schedule starts again from now.
-        due = now - last < period ? now + period : due + period;
-        if (now - due > seconds(1)) due = now;
-        last = now;
+        due = early ? started + period : due + period;
+        if (started - due > seconds(1)) due = started;
+        last = started;
     }
 }
 

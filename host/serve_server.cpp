@@ -59,7 +59,7 @@ public:
         endpoint_.set_open_handshake_timeout(settings_.requestTimeoutMs);
         endpoint_.set_close_handshake_timeout(1000);
         endpoint_.set_pong_timeout(settings_.pingIntervalMs / 2);
-        endpoint_.set_socket_init_handler([this](Handle h, asio::ip::tcp::socket& s) { accepted(h, s); });
+        endpoint_.set_tcp_post_init_handler([this](Handle h) { accepted(h); });
         endpoint_.set_http_handler([this](Handle h) { http(h); });
         endpoint_.set_validate_handler([this](Handle h) { return validate(h); });
         endpoint_.set_open_handler([this](Handle h) { opened(h); });
@@ -121,13 +121,19 @@ private:
     }
 
     // Every connection, HTTP or channel, counts from its acceptance until it ends; one past
-    // the limit is closed at once.
-    void accepted(Handle h, asio::ip::tcp::socket& s) {
+    // the limit is closed at once. (Called once the connection is open: a socket option set
+    // earlier, on the socket before it is accepted, is lost.)
+    void accepted(Handle h) {
+        websocketpp::lib::error_code ec;
+        Endpoint::connection_ptr c = endpoint_.get_con_from_hdl(h, ec);
+        if (ec || !c) return;
         asio::error_code ignored;
-        s.set_option(asio::ip::tcp::no_delay(true), ignored);  // answers go out at once, not 40 ms later
+        // Each message goes out at once: without this a picture sent right after an answer
+        // waits for the page's acknowledgement of the answer, some 40 ms.
+        c->get_socket().set_option(asio::ip::tcp::no_delay(true), ignored);
         for (auto it = live_.begin(); it != live_.end();) it = it->expired() ? live_.erase(it) : std::next(it);
         live_.push_back(h);
-        if (live_.size() > settings_.maxConnections) s.close(ignored);
+        if (live_.size() > settings_.maxConnections) c->get_socket().close(ignored);
     }
 
     void http(Handle h) {
