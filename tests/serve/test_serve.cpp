@@ -629,7 +629,7 @@ TEST_F(ChannelTest, APageIsToldEverythingOnceThenOnlyWhatChanged) {
     EXPECT_EQ(told[0]["values"]["74"], 20.0);
     EXPECT_FALSE(told[0]["values"].contains("76")) << "values that did not change are not sent again";
     ASSERT_EQ(pictures().size(), 1u) << "only the altimeter moved";
-    const std::string& p = pictures()[0];
+    const std::string p = pictures()[0];
     EXPECT_EQ(p[1] & 1, 0) << "areas, not the whole picture";
     const uint16_t areas = uint16_t(uint8_t(p[24]) | (uint8_t(p[25]) << 8));
     EXPECT_GE(areas, 1);
