@@ -1,12 +1,14 @@
-// Fuzz target: the live page's request handler on arbitrary requests.
+// Fuzz target: the live panel's site on arbitrary requests and channel messages.
 // Uses the live panel's interface (host/serve.h) and the platform stand-ins' controls.
 //
-// The live page's request handler on arbitrary requests. One live panel with the
-// five native modules answers a sequence of requests built from the input (method, a path
-// mostly from the page's own, query pairs and a body, mostly JSON). Every request must be
-// answered, never thrown out of the handler: a request the panel cannot honour gets a 4xx
-// answer with an error text. Scenario bodies are run only when they are short (the runner
-// accepts up to ten million updates a step).
+// One live panel with the five native modules, kept for the whole run as a long session keeps
+// it, answers a sequence built from each input: HTTP
+// requests (method, a path mostly from the page's own, query, Host, Origin and content type
+// mostly right, a body mostly JSON) and the messages a page sends on its channel (subscribe
+// and request, mostly well formed), with panel updates between. Every request must be
+// answered, never thrown out of the site: one the panel cannot honour gets a 4xx answer with
+// an error text; every channel message gets its answer on the channel. Scenarios are run only
+// when short (the runner accepts up to ten million updates a step).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,10 +20,10 @@
 #include "host/numbers.h"
 #include "host/scenario.h"
 #include "host/serve.h"
-#include "sharedmem_control.h"
-#include "sound_control.h"
 
 namespace {
+
+using nlohmann::json;
 
 void check(bool condition, const std::string& what) {
     if (!condition) {
@@ -30,9 +32,13 @@ void check(bool condition, const std::string& what) {
     }
 }
 
-const char* const paths[] = {"/",          "/api/panel",    "/api/state",       "/api/click",
-                             "/api/variable", "/api/sweep", "/api/scenario",    "/api/gauge/cowl_flaps.png",
-                             "/api/gauge/fo_overhead.png",  "/api/sound/cowl_flaps/5001", "/index.html"};
+const char* const paths[] = {"/",           "/api",          "/api/panel",     "/api/state",
+                             "/api/click",  "/api/variable", "/api/sweep",     "/api/scenario",
+                             "/api/pause",  "/api/step",     "/api/gauge/cowl_flaps.png",
+                             "/api/gauge/fo_overhead.png",   "/api/sound/cowl_flaps/5001", "/index.html"};
+const char* const hosts[] = {"127.0.0.1:8080", "localhost:8080", "[::1]:8080", "evil.example", ""};
+const char* const origins[] = {"", "http://127.0.0.1:8080", "http://evil.example", "null"};
+const char* const types[] = {"application/json", "text/plain", ""};
 
 std::string text(fuzz::Input& in, size_t most) {
     size_t n = in.byte() % (most + 1);
@@ -41,39 +47,49 @@ std::string text(fuzz::Input& in, size_t most) {
     return s;
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, nothing past U+10FFFF.
-[[maybe_unused]] bool utf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        auto c = uint8_t(s[i]);
-        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (more < 0 || (more > 0 && i + size_t(more) >= s.size())) return false;
-        uint32_t code = more == 0 ? c : c & (0x3F >> more);
-        for (int k = 1; k <= more; ++k) {
-            auto d = uint8_t(s[i + size_t(k)]);
-            if ((d >> 6) != 2) return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        if ((more == 1 && code < 0x80) || (more == 2 && code < 0x800) || (more == 3 && code < 0x10000) ||
-            code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += size_t(more) + 1;
-    }
-    return true;
-}
-
+// A scenario short enough to run: its steps bounded, its updates few, no path loaded.
 bool shortScenario(const std::string& body) {
+    const json j = json::parse(body, nullptr, false);
+    if (!j.is_object() || !j.contains("scenario") || !j["scenario"].is_string()) return true;  // refused first
     std::vector<host::ScenarioStep> steps;
     std::string error;
-    if (!host::parseScenario(body, steps, error)) return true;  // rejected before it runs
+    if (!host::parseScenario(j["scenario"].get<std::string>(), steps, error)) return true;
     double updates = 0;
     for (const host::ScenarioStep& s : steps) {
         if (s.words[0] == "load" && s.words.size() > 1 && s.words[1].find_first_of("/\\.") != std::string::npos)
             return false;
         int64_t n = 1;
-        if (s.words[0] == "update" && s.words.size() > 1 && host::parseWhole(s.words[1], 0, INT64_MAX, n))
+        if ((s.words[0] == "update") && s.words.size() > 1 && host::parseWhole(s.words[1], 0, INT64_MAX, n))
             updates += double(n);
+        if (s.words[0] == "sweep" && s.words.size() > 1) updates += 1;
     }
     return steps.size() <= 100 && updates <= 200;
+}
+
+// A page's message: mostly well formed, with the fuzzer's words inside.
+std::string channelMessage(fuzz::Input& in) {
+    switch (in.byte() % 4) {
+        case 0: {
+            json views = json::array();
+            for (int k = in.byte() % 4; k > 0; --k)
+                views.push_back({{"module", host::panelModules[in.byte() % std::size(host::panelModules)]},
+                                 {"hidden", bool(in.byte() & 1)},
+                                 {"mouse", bool(in.byte() & 1)}});
+            return json{{"type", "subscribe"}, {"views", views}}.dump();
+        }
+        case 1: {
+            json body = json::parse(text(in, 80), nullptr, false);
+            if (body.is_discarded()) body = json::object();
+            return json{{"type", "request"},
+                        {"id", in.word()},
+                        {"method", in.byte() & 1 ? "POST" : "GET"},
+                        {"path", paths[in.byte() % std::size(paths)]},
+                        {"body", body}}
+                .dump();
+        }
+        default:
+            return text(in, 120);
+    }
 }
 
 }  // namespace
@@ -83,44 +99,61 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+std::vector<std::string> answers;
+
+host::serve::LivePanel& panel() {
+    static host::serve::LivePanel* live = [] {
+        auto* made = new host::serve::LivePanel(18, false);
+        made->moduleDirs = {MODULE_DIR};
+        made->sendTo = [](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+            for (auto& m : messages)
+                if (!m.binary) answers.push_back(std::move(m.payload));
+        };
+        for (const char* m : host::panelModules) {
+            std::string error;
+            check(made->add(std::string(MODULE_DIR) + "/" + m + ".so", error), error);
+        }
+        return made;
+    }();
+    return *live;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     {
-        host::serve::LivePanel live(18, false);
-        live.moduleDirs = {MODULE_DIR};
-        for (const char* m : host::panelModules) {
-            std::string error;
-            check(live.add(std::string(MODULE_DIR) + "/" + m + ".so", error), error);
-        }
+        host::serve::LivePanel& live = panel();
+        live.channelOpened(1);
         for (int r = 0; r < 16 && !in.empty(); ++r) {
-            host::serve::Request request;
-            uint8_t how = in.byte();
-            request.method = how & 1 ? "POST" : "GET";
-            request.path = how & 2 ? text(in, 40) : paths[in.byte() % std::size(paths)];
-            for (int q = in.byte() % 3; q > 0; --q) request.query[text(in, 8)] = text(in, 12);
-            request.body = text(in, 200);
-            if (request.path == "/api/scenario" && !shortScenario(request.body)) continue;
-#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-            // Known findings, kept in regressions/serve: a request text that is not UTF-8 and
-            // comes back in an error answer, and a sweep's "stop" that is not a boolean, throw
-            // out of the handler. While fuzzing such requests stop here.
-            bool allUtf8 = utf8(request.path) && utf8(request.body);
-            for (const auto& [k, v] : request.query) allUtf8 = allUtf8 && utf8(k) && utf8(v);
-            if (!allUtf8) continue;
-            if (request.path == "/api/sweep") {
-                auto j = nlohmann::json::parse(request.body, nullptr, false);
-                if (j.is_object() && j.contains("stop") && !j["stop"].is_boolean()) continue;
+            const uint8_t how = in.byte();
+            if (how & 8) {
+                const std::string message = channelMessage(in);
+                const json j = json::parse(message, nullptr, false);
+                if (j.is_object() && j.value("path", "") == "/api/scenario" && j.contains("body") &&
+                    !shortScenario(j["body"].dump()))
+                    continue;
+                answers.clear();
+                live.channelText(1, message);
+                check(!answers.empty(), "every channel message is answered");
+            } else {
+                host::serve::HttpRequest request;
+                request.method = how & 1 ? "POST" : "GET";
+                request.path = how & 2 ? text(in, 40) : paths[in.byte() % std::size(paths)];
+                request.query = text(in, 20);
+                request.host = hosts[in.byte() % std::size(hosts)];
+                request.origin = origins[in.byte() % std::size(origins)];
+                request.contentType = types[in.byte() % std::size(types)];
+                request.body = text(in, 200);
+                if (request.path == "/api/scenario" && !shortScenario(request.body)) continue;
+                const host::serve::HttpReply reply = live.http(request);
+                check(reply.status >= 200 && reply.status < 500,
+                      "status " + std::to_string(reply.status) + " for " + request.method + " " + request.path);
+                if (reply.status >= 400 && reply.contentType == "application/json")
+                    check(reply.body.find("\"error\"") != std::string::npos, "a refusal says why");
             }
-#endif
-            host::serve::Response response = live.handle(request);
-            check(response.status >= 200 && response.status < 500,
-                  "status " + std::to_string(response.status) + " for " + request.method + " " + request.path);
-            if (response.status >= 400 && response.contentType == "application/json")
-                check(response.body.find("\"error\"") != std::string::npos, "a refusal says why");
             if (how & 4) live.tick();
         }
+        live.channelClosed(1);
+        answers.clear();
     }
-    platformSoundReset();
-    platformResetFileMappings();
     return 0;
 }
