@@ -6,7 +6,10 @@
 #   framebuffer_copy/*       against a memcpy of as many picture bytes (summary: ratio)
 #   sound_first_play/*       first play of each sound against
 #   sound_replay/*           a replay from the module's cache
-# Results also go to build/bench/*.json.
+#   bench_live               the live panel through a headless client of its push channel:
+#                            the server's share of a core idle and sweeping, pictures a
+#                            second per gauge, action-to-picture latency, the PNG route
+# Results of the Google Benchmark programs also go to build/bench/*.json.
 #   tools/bench.sh [extra Google Benchmark arguments]
 # Uses cmake, ninja, the Windows build's dist/*.gau and the MinGW objdump.
 set -euo pipefail
@@ -28,6 +31,10 @@ for b in bench_modules bench_host bench_sound; do
     echo "== $b"
     "$tree/bin/$b" --benchmark_out="$tree/bench/$b.json" --benchmark_out_format=json "$@"
 done
+
+echo
+echo "== bench_live (the live panel through a headless client of its push channel)"
+"$tree/bin/bench_live" "$tree/bin/panelhost" "$tree/bin" 10
 
 echo
 echo "== .gau sizes (bytes)"
