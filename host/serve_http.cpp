@@ -109,8 +109,10 @@ int command(const cli::Invocation& in) {
     s.bind = in.text("--bind", s.bind);
     s.port = int(in.whole("--port", s.port, 0, 65535));
     if (in.has("--rate")) {
-        const double rate = in.real("--rate", s.rate, 0, Limits::highestRate);
-        if (rate < Limits::lowestRate)
+        // Bounded both ways: a rate near 0 would leave the panel asleep for minutes, one far
+        // above the simulator's would only spin.
+        double rate = 0;
+        if (!parseReal(in.text("--rate"), rate) || rate < Limits::lowestRate || rate > Limits::highestRate)
             throw cli::UsageError{"--rate wants updates a second from 1 to 100, got '" + in.text("--rate") + "'"};
         s.rate = rate;
     }

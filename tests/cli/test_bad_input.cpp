@@ -64,6 +64,8 @@ protected:
         std::string bytes(8192, '\0');
         whole.read(bytes.data(), std::streamsize(bytes.size()));
         std::ofstream(dir / "short.so", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        fs::create_directories(dir / "cut");
+        std::ofstream(dir / "cut" / "cowl_flaps.so", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         std::ofstream(dir / "empty.so");
         std::ofstream(dir / "text.so") << "not a library\n";
         fs::create_directories(dir / "folder.so");
@@ -119,6 +121,13 @@ TEST_F(BadInput, ArgumentsAndModuleFilesGetAMessageAndAnExitCode) {
         {{"soak", "1", "0"}, 2, "COUNT", "no updates"},
         {{"soak", "1", "2", "3"}, 2, "unexpected '3'", "a third argument"},
         {{"frobnicate"}, 2, "unknown command", "a command that does not exist"},
+        {{"serve", "$short.so", "--port", "0"}, 1, "the file is incomplete", "serve of a module file cut short"},
+        {{"serve", "$fifo.so", "--port", "0"}, 1, "not a regular file", "serve of a FIFO"},
+        {{"soak", "--modules", "$cut"}, 2, "the file is incomplete", "soak finding a module file cut short"},
+        {{"serve", "--rate", "1e-10"}, 2, "from 1 to 100", "a rate that would spin"},
+        {{"serve", "--rate", "0.05"}, 2, "from 1 to 100", "a rate too slow to stop in time"},
+        {{"serve", "--rate", "1000"}, 2, "from 1 to 100", "a rate past the panel's"},
+        {{"serve", "--port", "65536"}, 2, "--port", "a port past 16 bits"},
         {{"run", "$missing.scn"}, 2, "cannot read scenario", "a scenario that does not exist"},
         {{"run", "$folder.so"}, 2, "cannot read scenario", "a directory for a scenario"},
     };
@@ -167,9 +176,14 @@ TEST_F(BadInput, ScenarioStepsStopWithTheirLineAndReason) {
         {"load cowl_flaps\ngenerate cowl_flaps -1\n", "a generate phase", "a negative phase"},
         {"load cowl_flaps\ncompare cowl_flaps r.png tolerance 300\n", "a tolerance", "a tolerance past 255"},
         {"frobnicate\n", "unknown step: frobnicate", "an unknown verb"},
+        {"load $DIR/short.so\n", "the file is incomplete", "a scenario loading a module file cut short"},
+        {"set 74 1\nsweep 74 0 1 0\n", "a sweep's period", "a sweep without a period"},
+        {"sweep 74 0 1\n", "usage: sweep", "a sweep without its period"},
     };
     for (const Step& c : cases) {
-        const Outcome o = run(scenario(c.lines), dir);
+        std::string lines = c.lines;
+        if (size_t at = lines.find("$DIR"); at != std::string::npos) lines.replace(at, 4, dir.string());
+        const Outcome o = run(scenario(lines), dir);
         EXPECT_EQ(o.signal, 0) << c.reason;
         EXPECT_EQ(o.exitCode, 2) << c.reason << ":\n" << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << c.reason << ":\n" << o.output;
