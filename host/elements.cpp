@@ -3,17 +3,6 @@
 
 namespace host {
 
-const char* kindName(int32_t kind) {
-    switch (kind) {
-        case StaticImage: return "StaticImage";
-        case Needle: return "Needle";
-        case String: return "String";
-        case Icon: return "Icon";
-        case MovingImage: return "MovingImage";
-        default: return "unknown";
-    }
-}
-
 std::optional<double> elementValue(const ElementHeader* e) {
     return visitElement(const_cast<ElementHeader*>(e),
                         Overloaded{

@@ -21,6 +21,20 @@ struct UnknownElement {
 using ElementView =
     std::variant<StaticImageElement*, NeedleElement*, StringElement*, IconElement*, MovingImageElement*, UnknownElement>;
 
+// The kind code each element record carries.
+template <typename Record>
+inline constexpr int32_t kindOf = -1;
+template <>
+inline constexpr int32_t kindOf<StaticImageElement> = StaticImage;
+template <>
+inline constexpr int32_t kindOf<NeedleElement> = Needle;
+template <>
+inline constexpr int32_t kindOf<StringElement> = String;
+template <>
+inline constexpr int32_t kindOf<IconElement> = Icon;
+template <>
+inline constexpr int32_t kindOf<MovingImageElement> = MovingImage;
+
 // The record an element header heads, by its kind.
 inline ElementView viewOf(ElementHeader* e) {
     switch (e->kind) {
@@ -59,7 +73,16 @@ const Record* elementAs(const ElementHeader* e) {
     return elementAs<Record>(const_cast<ElementHeader*>(e));
 }
 
-const char* kindName(int32_t kind);
+constexpr const char* kindName(int32_t kind) {
+    switch (kind) {
+        case StaticImage: return "StaticImage";
+        case Needle: return "Needle";
+        case String: return "String";
+        case Icon: return "Icon";
+        case MovingImage: return "MovingImage";
+        default: return "unknown";
+    }
+}
 
 // The variable records of an element in record order (a moving image's x then y; a string's
 // three): each is passed to f.

@@ -1,18 +1,7 @@
-// Test bench: the element tree walk and the kinds' names. Uses the records only.
+// Test bench: the element tree walk. Uses the records only.
 #include "elements.h"
 
 namespace bench {
-
-const char* kindName(int32_t kind) {
-    switch (kind) {
-        case StaticImage: return "StaticImage";
-        case Needle: return "Needle";
-        case String: return "String";
-        case Icon: return "Icon";
-        case MovingImage: return "MovingImage";
-        default: return "unknown kind";
-    }
-}
 
 void ElementTree::walk(ElementHeader* root) {
     clear();

@@ -1,50 +1,29 @@
 // Test bench: a gauge's element records seen by their kind, and its element tree as the panel
-// system walks it. Uses the records only; the one place an ElementHeader is cast to its kind.
+// system walks it. Uses the records and the host's typed view of them (header only).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/records.h"
+#include "host/elements.h"
 
 namespace bench {
 
-// The kind field each element record carries.
-template <typename Record>
-inline constexpr int32_t kindOf = -1;
-template <>
-inline constexpr int32_t kindOf<StaticImageElement> = StaticImage;
-template <>
-inline constexpr int32_t kindOf<NeedleElement> = Needle;
-template <>
-inline constexpr int32_t kindOf<StringElement> = String;
-template <>
-inline constexpr int32_t kindOf<IconElement> = Icon;
-template <>
-inline constexpr int32_t kindOf<MovingImageElement> = MovingImage;
+// The records by kind, as the panel host sees them: its one view of a record (host/elements.h,
+// header only) serves the tests too.
+using host::forEachVariable;
+using host::kindName;
+using host::kindOf;
 
-const char* kindName(int32_t kind);
-
-// The element as its own record, or null when it is of another kind. Every record starts
-// with its ElementHeader, so the header's address is the record's.
+// The element as its own record, or null when it is of another kind.
 template <typename Record>
 Record* as(ElementHeader* e) {
-    static_assert(kindOf<Record> >= 0, "not an element record");
-    return e && e->kind == kindOf<Record> ? reinterpret_cast<Record*>(e) : nullptr;
+    return e ? host::elementAs<Record>(e) : nullptr;
 }
 
 template <typename Record>
 const Record* as(const ElementHeader* e) {
     return as<Record>(const_cast<ElementHeader*>(e));
-}
-
-// Every variable slot of the element, in record order: one for a needle or an icon, the x
-// and y variables of a moving image, the three of a string, none for a static image.
-template <typename Visit>
-void forEachVariable(ElementHeader* e, Visit visit) {
-    if (auto* n = as<NeedleElement>(e)) visit(n->variable);
-    if (auto* i = as<IconElement>(e)) visit(i->variable);
-    if (auto* m = as<MovingImageElement>(e)) visit(m->xVariable), visit(m->yVariable);
-    if (auto* s = as<StringElement>(e)) visit(s->variable1), visit(s->variable2), visit(s->variable3);
 }
 
 // One element of the tree: its number in the gauge's element table (from 1) and its depth
