@@ -32,7 +32,11 @@ void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& se
     StringElement* s = elementAs<StringElement>(e);
     // Exactly the size the panel system promises, so a text written past it is caught.
     if (s) item.textBuffer.assign(size_t(s->maxChars) + 1, '\0');
-    if (const NeedleElement* n = elementAs<NeedleElement>(e)) item.needle.scale = needles::Scale(*n);
+    if (const NeedleElement* n = elementAs<NeedleElement>(e)) {
+        auto found = g.scales.find(n);
+        if (found == g.scales.end()) found = g.scales.emplace(n, needles::Scale(*n)).first;
+        item.needle.scale = &found->second;
+    }
     g.elements.push_back(std::move(item));
     if (s) s->textBuffer = g.elements.back().textBuffer.data();
     if (e->nextList)
@@ -40,7 +44,7 @@ void collect(Gauge& g, ElementHeader* e, int depth, std::set<ElementHeader*>& se
 }
 
 void moveNeedle(const NeedleElement& n, NeedleState& s) {
-    s.target = s.scale.sweepFor(n.variable.value);
+    s.target = s.scale ? s.scale->sweepFor(n.variable.value) : needles::sweepFor(n, n.variable.value);
     if (!s.placed) {
         s.shown = s.target;
         s.placed = true;

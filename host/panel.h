@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,7 +57,7 @@ struct NeedleState {
     bool placed = false;  // false until the first update after install
     double target = 0;    // where the latest value puts the needle (degrees along its sweep)
     double shown = 0;     // where it is drawn now, moved at most maxDegreesPerUpdate per update
-    needles::Scale scale;  // made at install
+    const needles::Scale* scale = nullptr;  // the gauge's scale for this needle, set at install
 };
 
 struct InstalledElement {
@@ -79,6 +80,10 @@ struct Gauge {
     int width = 0, height = 0;  // the picture's size where the background has no bitmap
     int updates = 0;
     uint64_t serial = 0;  // unique to one load of one module in this process; 0 for a gauge made by hand
+    // Each needle's scale, made the first time the needle is installed and kept while the
+    // module is loaded (its records and tables do not change): installing the gauge again
+    // makes nothing anew.
+    std::map<const NeedleElement*, needles::Scale> scales;
 };
 
 struct Module {

@@ -156,10 +156,14 @@ SoakResult runSoak(const SoakOptions& options) {
     Random random{options.seed};
     const auto& variables = sim::variables;
     // By the warm-up's end every rectangle has been clicked more than once, so every sound
-    // buffer exists and every lazily made host structure has its size.
+    // buffer exists, and every gauge has been installed again once, so every structure a
+    // reinstall makes (text buffers, the overheads' views of the magneto block) has been made
+    // at its size: the allocator's pages for them are then in use before the measuring starts.
     const long clickEvery = 4;
-    const long warmUp = std::min(options.updates, std::max(options.updates / 10, 3 * clickEvery * result.rectangles + 100));
     const long reinstallEvery = 9973;
+    const long warmUp =
+        std::min(options.updates, std::max({options.updates / 10, 3 * clickEvery * result.rectangles + 100,
+                                            reinstallEvery * long(modules.size()) + 100}));
     size_t nextTarget = 0;
 
     for (long i = 0; i < options.updates; ++i) {

@@ -257,7 +257,7 @@ TEST(NeedleRotation, GaugeDrawsTheShownAngle) {
     g.bitmaps[2003] = markedBitmap(10, 1);
     NeedleElement& n = g.add<NeedleElement>(Needle, 2003, 20, 20, 1);
     (void)n;
-    g.gauge.elements.back().needle = NeedleState{true, 270, 90, {}};
+    g.gauge.elements.back().needle = NeedleState{true, 270, 90, nullptr};
     const Image image = g.render();
     EXPECT_EQ(gaugePixelAt(image, 20, 29), marker(9, 0)) << "tip below the pivot at 90 degrees";
     EXPECT_EQ(gaugePixelAt(image, 20, 11), panelGrey) << "not at the 270-degree target";
