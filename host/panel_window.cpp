@@ -85,7 +85,7 @@ bool placeGauges(Renderer& renderer, Panel& panel, const PanelLayout& layout, co
         g.width = line.width ? line.width : double(defaultSize);
         g.scaleX = g.width / g.background.width;
         g.scaleY = line.height ? double(line.height) / g.background.height : g.scaleX;
-        g.height = line.height ? double(line.height) : g.background.height * g.scaleY;
+        g.height = line.height ? double(line.height) : g.width * g.background.height / g.background.width;
         out.push_back(g);
     }
     return true;
