@@ -211,6 +211,25 @@ void drawScaledBitmap(Image& image, const Bitmap& bitmap, int x, int y, const Ga
     const std::vector<int> columns = sampleIndices(area.x, area.width, nx, at.x, at.scaleX, x, bitmap.width);
     const std::vector<int> rows = sampleIndices(area.y, area.height, ny, at.y, at.scaleY, y, bitmap.height);
     const unsigned total = unsigned(nx * ny);
+    if (total == 1) {
+        // Enlarged (or moved) on both axes: each pixel is one bitmap pixel, as drawBitmap
+        // copies them.
+        for (int j = 0; j < area.height; ++j) {
+            if (rows[size_t(j)] < 0) continue;
+            uint8_t* target = imageRow(image, area.y + j) + size_t(area.x - image.originX) * 4;
+            const Rgb* line = bitmap.pixels.data() + size_t(rows[size_t(j)]) * size_t(bitmap.width);
+            for (int i = 0; i < area.width; ++i, target += 4) {
+                const int u = columns[size_t(i)];
+                const Rgb p = line[u < 0 ? 0 : u];
+                const bool clear = u < 0 || (p.r | p.g | p.b) == 0;
+                target[0] = clear ? target[0] : p.r;
+                target[1] = clear ? target[1] : p.g;
+                target[2] = clear ? target[2] : p.b;
+                target[3] = clear ? target[3] : 255;
+            }
+        }
+        return;
+    }
     for (int j = 0; j < area.height; ++j) {
         uint8_t* row = imageRow(image, area.y + j) + size_t(area.x - image.originX) * 4;
         for (int i = 0; i < area.width; ++i) {
