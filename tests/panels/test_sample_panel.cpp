@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -159,20 +158,22 @@ TEST_F(SamplePanel, TheReadMesPanelLinesAreTheSamples) {
     std::istringstream sampleText(readText(samplePanel));
     for (std::string line; std::getline(sampleText, line);) sample.insert(line);
     std::istringstream readMe(readText(std::string(SOURCE_DIR) + "/docs/pilots.md"));
-    const std::regex gaugeLine(R"(^\s*(gauge\d+=.*\S)\s*$)"), section(R"(^\s*(\[Window\d+\])\s*$)");
     bool fenced = false;
     std::set<std::string> modulesShown;
     int shown = 0;
     for (std::string line; std::getline(readMe, line);) {
         if (line.find("```") != std::string::npos) fenced = !fenced;
-        std::smatch m;
-        if (!fenced) continue;
-        if (std::regex_match(line, m, gaugeLine)) {
+        const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
+        if (!fenced || first == std::string::npos) continue;
+        const std::string shownLine = line.substr(first, last - first + 1);
+        if (shownLine.rfind("gauge", 0) == 0 && shownLine.find('=') != std::string::npos) {
             ++shown;
-            EXPECT_TRUE(sample.count(m[1])) << "docs/pilots.md shows '" << m[1] << "', which the sample does not have";
-            modulesShown.insert(m[1].str().substr(m[1].str().find('=') + 1, m[1].str().find('!') - m[1].str().find('=') - 1));
-        } else if (std::regex_match(line, m, section)) {
-            EXPECT_TRUE(sample.count(m[1])) << "docs/pilots.md shows " << m[1] << ", which the sample does not have";
+            EXPECT_TRUE(sample.count(shownLine))
+                << "docs/pilots.md shows '" << shownLine << "', which the sample does not have";
+            const size_t eq = shownLine.find('='), bang = shownLine.find('!');
+            if (bang != std::string::npos) modulesShown.insert(shownLine.substr(eq + 1, bang - eq - 1));
+        } else if (shownLine.rfind("[Window", 0) == 0) {
+            EXPECT_TRUE(sample.count(shownLine)) << "docs/pilots.md shows " << shownLine << ", which the sample does not have";
         }
     }
     EXPECT_EQ(shown, int(std::size(p9vpanel::gaugePlaces))) << "the read-me shows every gauge line of the sample";
