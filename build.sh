@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine:
 #   ./build.sh demo    installs what is missing, builds the five .gau files and the native
-#                      tree, and renders the gauges into out/demo/
+#                      tree, and renders the gauges and the sample panel into out/demo/
 #   ./build.sh test    the same set-up and builds, then every test (native, Windows modules
 #                      under Wine, sanitizers)
 #   ./build.sh build   set-up and both builds only
@@ -49,6 +49,12 @@ demo() {
     "$host" render engine_set --set 136=20000 --set 171=20000 --set 152=25000 --set 187=25000 \
         --set 148=25000 --set 183=25000 --set 144=8000 --set 179=8000 --set 147=9000 --set 182=9000 \
         --set 350=0.06 --updates 200 -o out/demo/engine_set-cruise.png 2>/dev/null || true
+    # The sample aircraft panel's windows, at their size and the overhead at twice it.
+    local panel=panels/p9v_twin/panel/panel.cfg
+    "$host" render --panel "$panel" --window 0 --set 74=3250 --set 76=29.92 --set 136=16000 --set 171=16200 \
+        --set 152=18000 --set 187=17500 --set 148=20000 --set 183=21000 --updates 200 -o out/demo/panel-main.png
+    "$host" render --panel "$panel" --window 1 --updates 10 -o out/demo/panel-overhead.png
+    "$host" render --panel "$panel" --window 1 --scale 2 --updates 10 -o out/demo/panel-overhead-x2.png
     echo "Pictures in out/demo/; .gau files in dist/"
     ls dist/
 }

@@ -14,6 +14,7 @@
 #include "cli.h"
 #include "elements.h"
 #include "numbers.h"
+#include "panel_window.h"
 #include "render.h"
 #include "scenario.h"
 #include "soak.h"
@@ -36,9 +37,13 @@ const Option renderOptions[] = {
     {"--set", nullptr, "TOKEN=VALUE", "set a simulator variable before the first update (see 'panelhost variables')",
      true},
     {"--updates", nullptr, "N", "panel updates to run before drawing (default 1)"},
-    {"--output", "-o", "FILE.png", "where to write the picture (default MODULE.png)"},
+    {"--output", "-o", "FILE.png", "where to write the picture (default MODULE.png, or windowNN.png with --panel)"},
     {"--hidden", nullptr, nullptr, "draw everything, also what lies outside the background, outlining its edge"},
     {"--mouse", nullptr, nullptr, "outline each mouse rectangle in its cursor's colour"},
+    {"--panel", nullptr, "PANEL.CFG", "instead of MODULE: open every gauge of an aircraft's panel file and draw one "
+     "of its windows (see docs/panels.md)"},
+    {"--window", nullptr, "N", "with --panel: the window [WindowNN] to draw (default the first)"},
+    {"--scale", nullptr, "S", "with --panel: draw the window at S times its design size (above 0, at most 8; default 1)"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 const Option runOptions[] = {
@@ -71,6 +76,42 @@ int writePicture(const Image& image, const std::string& out, const Module& m) {
     return 0;
 }
 
+// render --panel: every gauge of the panel opened once, the updates run, one window drawn.
+int renderPanelWindow(const Invocation& in, const std::vector<std::pair<uint32_t, double>>& sets, int64_t updates) {
+    if (!in.positional.empty())
+        throw UsageError{"render draws either MODULE or --panel PANEL.CFG, not both ('" + in.positional[0] + "')"};
+    if (in.has("--hidden")) throw UsageError{"--hidden shows one gauge's hidden content; a window shows what the panel shows"};
+    const double scale = in.real("--scale", 1.0, 0.0, 8.0);
+    const std::string file = in.text("--panel");
+    PanelLayout layout;
+    std::string error;
+    if (!readPanelFile(file, layout, error)) return fail(error), 2;
+    const PanelWindow* window = &layout.windows.front();
+    if (in.has("--window")) {
+        window = layout.window(int(in.whole("--window", 0, 0, panelLimits::maxWindowNumber)));
+        if (!window) {
+            std::string numbers;
+            for (const PanelWindow& w : layout.windows) numbers += (numbers.empty() ? "" : ", ") + std::to_string(w.number);
+            throw UsageError{file + " has no window " + in.text("--window") + " (its windows: " + numbers + ")"};
+        }
+    }
+    Panel panel;
+    for (auto& [token, value] : sets) panel.variables.set(token, value);
+    if (!openPanelModules(panel, layout, in.moduleDirs, error)) return fail(error);
+    for (int64_t i = 0; i < updates; ++i) panel.frame();
+    RenderOptions options;
+    options.outlineMouse = in.has("--mouse");
+    Renderer renderer;
+    Image image;
+    if (!renderWindow(renderer, panel, layout, *window, scale, options, image, error)) return fail(error);
+    char name[32];
+    std::snprintf(name, sizeof name, "window%02d.png", window->number);
+    const std::string out = in.text("--output", name);
+    if (!writePng(image, out)) return fail("cannot write " + out);
+    std::cout << "wrote " << out << " (" << image.width << "x" << image.height << ")\n";
+    return 0;
+}
+
 int renderCommand(const Invocation& in) {
     std::vector<std::pair<uint32_t, double>> sets;
     if (in.has("--set"))
@@ -87,6 +128,10 @@ int renderCommand(const Invocation& in) {
             sets.push_back({token, value});
         }
     const int64_t updates = in.whole("--updates", 1, 0, maxUpdates);
+    if (in.has("--panel")) return renderPanelWindow(in, sets, updates);
+    for (const char* option : {"--window", "--scale"})
+        if (in.has(option)) throw UsageError{std::string(option) + " draws a window of a panel: give --panel PANEL.CFG"};
+    if (in.positional.empty()) throw UsageError{"render wants MODULE"};
     Panel panel;
     for (auto& [token, value] : sets) panel.variables.set(token, value);
     Module* m = openGauge(panel, in);
@@ -207,8 +252,9 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"render", "MODULE", "load MODULE, set the variables, run the updates and write a picture of the gauge",
-     renderOptions, 1, 1, renderCommand},
+    {"render", "MODULE", "load MODULE, set the variables, run the updates and write a picture of the gauge; with "
+     "--panel instead of MODULE, a window of an aircraft's panel with all its gauges",
+     renderOptions, 0, 1, renderCommand},
     {"run", "SCENARIO", "run a scenario file and print its transcript; exit 1 if an expectation failed, 2 if a step "
      "could not run", runOptions, 1, 1, runCommand},
     {"sheet", "MODULE", "write a contact sheet: every state of every image of the module with its id", sheetOptions, 1, 1,

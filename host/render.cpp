@@ -150,6 +150,169 @@ void drawRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivot
     }
 }
 
+// ---- placed drawing ----
+
+bool GaugePlacement::exact() const {
+    return scaleX == 1.0 && scaleY == 1.0 && x == std::floor(x) && y == std::floor(y) && std::fabs(x) < 1e9 &&
+           std::fabs(y) < 1e9;
+}
+
+Rect placedRect(const Rect& r, const GaugePlacement& at) {
+    if (r.empty()) return {};
+    // A pixel is covered when its centre is: from the first centre at or after the left edge
+    // to the last before the right edge.
+    auto edge = [](double v) { return std::clamp(std::ceil(v - 0.5), double(INT32_MIN), double(INT32_MAX)); };
+    const double left = edge(at.x + r.x * at.scaleX), right = edge(at.x + (double(r.x) + r.width) * at.scaleX);
+    const double top = edge(at.y + r.y * at.scaleY), bottom = edge(at.y + (double(r.y) + r.height) * at.scaleY);
+    if (!(right > left && bottom > top)) return {};
+    return {int(left), int(top), int(std::min(right - left, double(INT32_MAX))),
+            int(std::min(bottom - top, double(INT32_MAX)))};
+}
+
+namespace {
+
+// Samples per picture pixel along an axis drawn at `scale`: one where it enlarges, the
+// reduction rounded up where it reduces, at most 8.
+int samplesFor(double scale) {
+    if (!(scale < 1.0)) return 1;
+    return int(std::clamp(std::ceil(1.0 / scale - 1e-9), 1.0, 8.0));
+}
+
+// The bitmap index (column or row) under each sample of each picture pixel along one axis:
+// pixel i's sample k lies at (start + i + (k + 0.5) / n) in picture coordinates; -1 where it
+// falls outside the bitmap.
+std::vector<int> sampleIndices(int start, int count, int n, double offset, double scale, int bitmapStart, int size) {
+    std::vector<int> out(size_t(count) * size_t(n));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < n; ++k) {
+            const double picture = double(start) + i + (k + 0.5) / n;
+            const int index = floorToInt((picture - offset) / scale - bitmapStart);
+            out[size_t(i) * size_t(n) + size_t(k)] = index >= 0 && index < size ? index : -1;
+        }
+    return out;
+}
+
+// One picture pixel from `count` opaque samples of `total` summing to (r, g, b): their average
+// where all are opaque, else blended with what the pixel holds as the transparent ones.
+inline void blendSamples(uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned count, unsigned total) {
+    const unsigned clear = total - count, half = total / 2;
+    p[0] = uint8_t((p[0] * clear + r + half) / total);
+    p[1] = uint8_t((p[1] * clear + g + half) / total);
+    p[2] = uint8_t((p[2] * clear + b + half) / total);
+    p[3] = 255;
+}
+
+}  // namespace
+
+void drawScaledBitmap(Image& image, const Bitmap& bitmap, int x, int y, const GaugePlacement& at, const Rect& clip) {
+    const Rect area = intersect(intersect(placedRect({x, y, bitmap.width, bitmap.height}, at), clip), gaugeArea(image));
+    if (area.empty()) return;
+    const int nx = samplesFor(at.scaleX), ny = samplesFor(at.scaleY);
+    const std::vector<int> columns = sampleIndices(area.x, area.width, nx, at.x, at.scaleX, x, bitmap.width);
+    const std::vector<int> rows = sampleIndices(area.y, area.height, ny, at.y, at.scaleY, y, bitmap.height);
+    const unsigned total = unsigned(nx * ny);
+    if (total == 1) {
+        // Enlarged (or moved) on both axes: each pixel is one bitmap pixel, as drawBitmap
+        // copies them.
+        for (int j = 0; j < area.height; ++j) {
+            if (rows[size_t(j)] < 0) continue;
+            uint8_t* target = imageRow(image, area.y + j) + size_t(area.x - image.originX) * 4;
+            const Rgb* line = bitmap.pixels.data() + size_t(rows[size_t(j)]) * size_t(bitmap.width);
+            for (int i = 0; i < area.width; ++i, target += 4) {
+                const int u = columns[size_t(i)];
+                const Rgb p = line[u < 0 ? 0 : u];
+                const bool clear = u < 0 || (p.r | p.g | p.b) == 0;
+                target[0] = clear ? target[0] : p.r;
+                target[1] = clear ? target[1] : p.g;
+                target[2] = clear ? target[2] : p.b;
+                target[3] = clear ? target[3] : 255;
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < area.height; ++j) {
+        uint8_t* row = imageRow(image, area.y + j) + size_t(area.x - image.originX) * 4;
+        for (int i = 0; i < area.width; ++i) {
+            unsigned r = 0, g = 0, b = 0, count = 0;
+            for (int l = 0; l < ny; ++l) {
+                const int v = rows[size_t(j) * size_t(ny) + size_t(l)];
+                if (v < 0) continue;
+                const Rgb* line = bitmap.pixels.data() + size_t(v) * size_t(bitmap.width);
+                for (int k = 0; k < nx; ++k) {
+                    const int u = columns[size_t(i) * size_t(nx) + size_t(k)];
+                    if (u < 0) continue;
+                    const Rgb p = line[u];
+                    if (Bitmap::transparent(p)) continue;
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                    ++count;
+                }
+            }
+            if (count) blendSamples(row + size_t(i) * 4, r, g, b, count, total);
+        }
+    }
+}
+
+void drawScaledRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivotY, int x, int y, double degrees,
+                             const GaugePlacement& at, const Rect& clip) {
+    const Rect area =
+        intersect(intersect(placedRect(rotatedBounds(bitmap, pivotX, pivotY, x, y), at), clip), gaugeArea(image));
+    if (area.empty()) return;
+    if (!std::isfinite(degrees)) degrees = 0;
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0) turn += 360.0;
+    double c = 0, s = 0;
+    if (turn == 0)
+        c = 1;
+    else if (turn == 90)
+        s = 1;
+    else if (turn == 180)
+        c = -1;
+    else if (turn == 270)
+        s = -1;
+    else {
+        c = std::cos(turn * std::numbers::pi / 180.0);
+        s = std::sin(turn * std::numbers::pi / 180.0);
+    }
+    const int nx = samplesFor(at.scaleX), ny = samplesFor(at.scaleY);
+    const unsigned total = unsigned(nx * ny);
+    // Each sample's gauge point, as an offset from the pivot pixel's centre, turned back into
+    // the bitmap as drawRotatedBitmap turns a pixel's centre.
+    std::vector<double> dxs(size_t(area.width) * size_t(nx)), dys(size_t(area.height) * size_t(ny));
+    for (int i = 0; i < area.width; ++i)
+        for (int k = 0; k < nx; ++k)
+            dxs[size_t(i) * size_t(nx) + size_t(k)] =
+                (double(area.x) + i + (k + 0.5) / nx - at.x) / at.scaleX - (double(x) + 0.5);
+    for (int j = 0; j < area.height; ++j)
+        for (int l = 0; l < ny; ++l)
+            dys[size_t(j) * size_t(ny) + size_t(l)] =
+                (double(area.y) + j + (l + 0.5) / ny - at.y) / at.scaleY - (double(y) + 0.5);
+    const double u0 = pivotX + 0.5, v0 = pivotY + 0.5;
+    for (int j = 0; j < area.height; ++j) {
+        uint8_t* row = imageRow(image, area.y + j) + size_t(area.x - image.originX) * 4;
+        for (int i = 0; i < area.width; ++i) {
+            unsigned r = 0, g = 0, b = 0, count = 0;
+            for (int l = 0; l < ny; ++l) {
+                const double dy = dys[size_t(j) * size_t(ny) + size_t(l)];
+                for (int k = 0; k < nx; ++k) {
+                    const double dx = dxs[size_t(i) * size_t(nx) + size_t(k)];
+                    const int u = floorToInt(u0 + c * dx + s * dy);
+                    const int v = floorToInt(v0 - s * dx + c * dy);
+                    if (u < 0 || v < 0 || u >= bitmap.width || v >= bitmap.height) continue;
+                    const Rgb p = bitmap.at(u, v);
+                    if (Bitmap::transparent(p)) continue;
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                    ++count;
+                }
+            }
+            if (count) blendSamples(row + size_t(i) * 4, r, g, b, count, total);
+        }
+    }
+}
+
 void fillRect(Image& image, const Rect& r, Rgb colour, const Rect& clip) {
     const Rect area = intersect(intersect(r, clip), gaugeArea(image));
     for (int gy = area.y; gy - area.y < area.height; ++gy) {
@@ -280,6 +443,21 @@ void drawString(Image& image, FontCache& fonts, const StringElement& s, const Re
     drawText(image, *font, text, box, pixelHeight, colourRef(s.foreColour), s.textFormat, clip);
 }
 
+// A String placed by `at`: its box covers the pixels the placed rectangle covers, and its
+// text is rasterised at the box's scaled height, so it stays sharp at any scale.
+void drawPlacedString(Image& image, FontCache& fonts, const StringElement& s, const GaugePlacement& at,
+                      const Rect& clip) {
+    const Rect box = placedRect({s.header.x, s.header.y, s.boxWidth, s.boxHeight}, at);
+    if ((s.backColour & 0xFFFFFF) != 0) fillRect(image, box, colourRef(s.backColour), clip);
+    const std::string_view text = stringText(s);
+    size_t faceLength = 0;
+    while (faceLength < sizeof s.fontFace && s.fontFace[faceLength]) ++faceLength;
+    const Font* font = fonts.forFace({s.fontFace, faceLength});
+    if (!font || text.empty() || box.empty()) return;
+    const double pixelHeight = std::max(8, s.boxHeight) * at.scaleY;
+    drawText(image, *font, text, box, pixelHeight, colourRef(s.foreColour), s.textFormat, clip);
+}
+
 }  // namespace
 
 // What the renderer keeps for one gauge: which bitmaps show something, and the static layer.
@@ -350,7 +528,7 @@ struct Renderer::Plan {
     const Image* layer = nullptr;
 };
 
-bool Renderer::plan(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan) {
+bool Renderer::measure(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan) {
     if (gauge.elements.empty()) return false;
     plan.placed = place(gauge, bitmaps);
     const std::vector<Placed>& placed = plan.placed;
@@ -377,15 +555,24 @@ bool Renderer::plan(const Gauge& gauge, const BitmapSource& bitmaps, const Rende
     }
     if (canvas.empty()) return false;
     plan.canvas = canvas;
+    size_t leading = 0;
+    while (leading < placed.size() && placed[leading].element->header->kind == StaticImage) ++leading;
+    plan.leading = leading;
+    return true;
+}
+
+bool Renderer::plan(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan) {
+    if (!measure(gauge, bitmaps, options, plan)) return false;
+    const std::vector<Placed>& placed = plan.placed;
+    const Rect canvas = plan.canvas;
+    const size_t leading = plan.leading;
+    GaugeCache& cache = cacheFor(gauge);
 
     // The static images at the head of the tree are drawn before anything else and never
     // change while the gauge is installed: they are drawn once into a kept picture, and each
     // frame starts from a copy of it.
-    size_t leading = 0;
     std::vector<const Bitmap*> layerBitmaps;
-    while (leading < placed.size() && placed[leading].element->header->kind == StaticImage)
-        layerBitmaps.push_back(placed[leading++].bitmap);
-    plan.leading = leading;
+    for (size_t i = 0; i < leading; ++i) layerBitmaps.push_back(placed[i].bitmap);
     StaticLayer& layer = options.showHidden ? cache.hiddenLayer : cache.layer;
     if (!(layer.canvas == canvas) || layer.root != gauge.root || layer.bitmaps != layerBitmaps || layer.image.rgba.empty()) {
         layer.image = makeImage(canvas.width, canvas.height, panelGrey);
@@ -438,6 +625,68 @@ Image Renderer::render(const Gauge& gauge, const BitmapSource& bitmaps, const Re
     Image image = *p.layer;
     drawContent(image, gauge, p, options, p.canvas);
     return image;
+}
+
+Rect Renderer::area(const Gauge& gauge, const BitmapSource& bitmaps) {
+    Plan p;
+    return measure(gauge, bitmaps, {}, p) ? p.canvas : Rect{};
+}
+
+Rect Renderer::area(const Module& m) { return area(m.gauge, bitmapsOf(m)); }
+
+void Renderer::drawPlaced(Image& picture, const Gauge& gauge, const BitmapSource& bitmaps, const GaugePlacement& at,
+                          const RenderOptions& options, const Rect& clip) {
+    Plan p;
+    if (!measure(gauge, bitmaps, {}, p)) return;
+    RenderOptions shown = options;
+    shown.showHidden = false;
+    if (at.exact()) {
+        // The gauge's own pixels: the picture's origin is moved so that it is addressed in
+        // gauge coordinates, and the frame is drawn whole from the first element on, over
+        // what the picture holds, exactly as render() draws it over its layer.
+        const int dx = int(at.x), dy = int(at.y);
+        const int originX = picture.originX, originY = picture.originY;
+        picture.originX = int(std::clamp<int64_t>(int64_t(originX) - dx, INT32_MIN, INT32_MAX));
+        picture.originY = int(std::clamp<int64_t>(int64_t(originY) - dy, INT32_MIN, INT32_MAX));
+        const Rect moved{int(std::clamp<int64_t>(int64_t(clip.x) - dx, INT32_MIN, INT32_MAX)),
+                         int(std::clamp<int64_t>(int64_t(clip.y) - dy, INT32_MIN, INT32_MAX)), clip.width, clip.height};
+        p.leading = 0;
+        drawContent(picture, gauge, p, shown, moved);
+        picture.originX = originX;
+        picture.originY = originY;
+        return;
+    }
+    const Rect area = intersect(placedRect(p.canvas, at), clip);
+    if (area.empty()) return;
+    for (const Placed& e : p.placed) {
+        ElementHeader* h = e.element->header;
+        visitElement(h, Overloaded{
+                            [&](StringElement* s) { drawPlacedString(picture, fonts_, *s, at, area); },
+                            [&](NeedleElement* n) {
+                                if (e.bitmap)
+                                    drawScaledRotatedBitmap(picture, *e.bitmap, h->pivotX, h->pivotY, h->x, h->y,
+                                                            needles::screenAngle(*n, e.element->needle.shown), at,
+                                                            area);
+                            },
+                            [&](MovingImageElement*) {
+                                if (e.bitmap)
+                                    drawScaledBitmap(picture, *e.bitmap, e.drawX, e.drawY, at,
+                                                     intersect(area, placedRect(e.window, at)));
+                            },
+                            [&](auto) {
+                                if (e.bitmap) drawScaledBitmap(picture, *e.bitmap, e.drawX, e.drawY, at, area);
+                            },
+                        });
+    }
+    if (shown.outlineMouse)
+        for (MouseChild c : childRects(gauge))
+            outlineRect(picture, placedRect({c.rect.x, c.rect.y, c.rect.width, c.rect.height}, at),
+                        cursorColour(c.rect.cursor), area);
+}
+
+void Renderer::drawPlaced(Image& picture, const Module& m, const GaugePlacement& at, const RenderOptions& options,
+                          const Rect& clip) {
+    drawPlaced(picture, m.gauge, bitmapsOf(m), at, options, clip);
 }
 
 namespace {

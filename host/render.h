@@ -26,6 +26,22 @@ struct RenderOptions {
 
 class Renderer;
 
+// Where a gauge is drawn in a larger picture (a panel window), each axis on its own: gauge
+// coordinate g lands on picture coordinate offset + g x scale. At scale 1 with whole offsets
+// the gauge's own pixels are moved as they are; any other placement is drawn at the
+// picture's resolution (drawScaledBitmap and drawScaledRotatedBitmap say how).
+struct GaugePlacement {
+    double x = 0, y = 0;
+    double scaleX = 1, scaleY = 1;
+
+    // Scale 1 on both axes and whole offsets.
+    bool exact() const;
+};
+
+// The picture pixels a gauge rectangle covers when placed: those whose centres lie inside it.
+// At an exact placement that is the rectangle moved by the offsets.
+Rect placedRect(const Rect& r, const GaugePlacement& at);
+
 // A picture of one gauge with one set of options, kept up to date frame after frame by a
 // renderer: each refresh redraws only the areas whose pixels can have changed (what the
 // changed elements covered before and cover now) and says which those were.
@@ -77,6 +93,23 @@ public:
     Image contactSheet(const Module& m);
     Image contactSheet(const Gauge& gauge, const BitmapSource& bitmaps);
 
+    // The gauge's area in gauge coordinates: what render() pictures without showHidden (the
+    // background together with every other static image that shows something). Empty while
+    // the gauge is not installed.
+    Rect area(const Module& m);
+    Rect area(const Gauge& gauge, const BitmapSource& bitmaps);
+
+    // Draws what render() shows of the gauge without showHidden, placed by `at`, over what
+    // `picture` already holds (where the gauge draws nothing, the picture shows through),
+    // inside the gauge's placed area and `clip` (picture coordinates) only; outlineMouse
+    // outlines the placed mouse rectangles. At an exact placement every pixel is the one
+    // render() gives, moved; otherwise bitmaps and needles are sampled at the picture's
+    // resolution and texts rasterised at the scaled size.
+    void drawPlaced(Image& picture, const Module& m, const GaugePlacement& at, const RenderOptions& options,
+                    const Rect& clip);
+    void drawPlaced(Image& picture, const Gauge& gauge, const BitmapSource& bitmaps, const GaugePlacement& at,
+                    const RenderOptions& options, const Rect& clip);
+
     // The module's bitmap resources as this renderer decodes and keeps them.
     BitmapSource bitmapsOf(const Module& m);
     // The gauge's background: its root StaticImage's bitmap at its position (the gauge's own
@@ -89,6 +122,7 @@ private:
     struct GaugeCache;
     struct Plan;
     GaugeCache& cacheFor(const Gauge& gauge);
+    bool measure(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan);
     bool plan(const Gauge& gauge, const BitmapSource& bitmaps, const RenderOptions& options, Plan& plan);
     void drawContent(Image& image, const Gauge& gauge, const Plan& plan, const RenderOptions& options, const Rect& clip);
 
@@ -113,6 +147,18 @@ void drawRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivot
                        const Rect& clip);
 // A box holding the bitmap at every angle about that pivot.
 Rect rotatedBounds(const Bitmap& bitmap, int pivotX, int pivotY, int x, int y);
+
+// The same two pieces for a gauge drawn placed by `at` (clip in picture coordinates), at the
+// picture's resolution. Along an axis the picture enlarges (scale 1 or more), a picture
+// pixel takes the bitmap pixel under its centre, so edges stay as sharp as the picture's own
+// pixels; along an axis it reduces, a pixel averages n samples spread evenly over it, n the
+// reduction rounded up (at most 8), and black (transparent) samples count as what the pixel
+// held before, so a reduced edge is blended into what lies behind it. A needle is sampled the
+// same way through its turn, which is computed for each sample, not for the unscaled
+// picture. At an exact placement these give drawBitmap's and drawRotatedBitmap's pixels.
+void drawScaledBitmap(Image& image, const Bitmap& bitmap, int x, int y, const GaugePlacement& at, const Rect& clip);
+void drawScaledRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivotY, int x, int y, double degrees,
+                             const GaugePlacement& at, const Rect& clip);
 
 void outlineRect(Image& image, const Rect& r, Rgb colour, const Rect& clip);
 void fillRect(Image& image, const Rect& r, Rgb colour, const Rect& clip);

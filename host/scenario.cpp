@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "elements.h"
 #include "module_file.h"
 #include "numbers.h"
+#include "panel_window.h"
 #include "render.h"
 
 namespace host {
@@ -35,6 +38,7 @@ struct Runner {
     size_t keyCursor = 0;  // events before this index have been checked by an expectation
     int failures = 0;
     std::unique_ptr<Renderer> renderer{};  // made for the first picture
+    std::shared_ptr<const PanelLayout> layout{};  // the panel the last `panel` step opened
 
     Renderer& pictures() {
         if (options.renderer) return *options.renderer;
@@ -46,6 +50,21 @@ struct Runner {
         Module* m = panel.find(name);
         if (!m) fail("module not loaded: " + name);
         return *m;
+    }
+
+    // The window a step names by its number in the panel opened last.
+    const PanelWindow& window(const std::string& w) {
+        if (!layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
+        const PanelWindow* found = layout->window(int(whole(w, 0, panelLimits::maxWindowNumber, "a window number")));
+        if (!found) fail(layout->name + " has no window " + w);
+        return *found;
+    }
+
+    std::vector<PlacedGauge> placed(const PanelWindow& window) {
+        std::vector<PlacedGauge> gauges;
+        std::string error;
+        if (!placeGauges(pictures(), panel, *layout, window, gauges, error)) fail(error);
+        return gauges;
     }
 
     InstalledElement& element(Module& m, const std::string& w) {
@@ -136,13 +155,27 @@ struct Runner {
         RenderOptions render;
         int tolerance = 0;
         long budget = 0;
+        double scale = 1;  // a window's
     };
 
     // The words after a picture's file: hidden and mouse; with `comparing`, also
-    // "tolerance T" and "budget PIXELS".
-    static PictureOptions pictureOptions(const std::vector<std::string>& w, size_t from, bool comparing) {
+    // "tolerance T" and "budget PIXELS"; for a window "scale S" instead of hidden.
+    static PictureOptions pictureOptions(const std::vector<std::string>& w, size_t from, bool comparing,
+                                         bool window = false) {
         PictureOptions o;
         for (size_t i = from; i < w.size(); ++i) {
+            if (window) {
+                if (w[i] == "scale" && i + 1 < w.size()) {
+                    const double scale = real(w[++i]);
+                    if (!(scale > 0 && scale <= 8)) fail("a window's scale is above 0 and at most 8, got " + w[i]);
+                    o.scale = scale;
+                    continue;
+                }
+                if (w[i] == "hidden" || (!comparing && w[i] != "mouse"))
+                    fail("unexpected word '" + w[i] + "'" +
+                         (comparing ? " (after the reference: scale S, tolerance T, budget PIXELS, mouse)"
+                                    : " (after the file: scale S, mouse)"));
+            }
             if (w[i] == "hidden") {
                 o.render.showHidden = true;
             } else if (w[i] == "mouse") {
@@ -164,6 +197,50 @@ struct Runner {
         Image image = pictures().render(m, options);
         if (image.width <= 0 || image.height <= 0) fail("nothing to draw: " + m.name + " is not installed");
         return image;
+    }
+
+    Image picture(const PanelWindow& window, const PictureOptions& o) {
+        Image image;
+        std::string error;
+        if (!renderWindow(pictures(), panel, *layout, window, o.scale, o.render, image, error)) fail(error);
+        return image;
+    }
+
+    // Compares a picture with the reference `name` beside the scenario and reports it.
+    void compare(const Image& actual, const std::string& name, const PictureOptions& o) {
+        const std::string refPath = options.baseDir + "/" + name;
+        // P9V_UPDATE_REFERENCES=1 accepts the pictures as they are now.
+        if (const char* update = std::getenv("P9V_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+            if (!writePng(actual, refPath)) fail("cannot write reference " + refPath);
+            out << "  reference written\n";
+            return;
+        }
+        Image reference;
+        if (!readPng(refPath, reference)) fail("cannot read reference " + refPath);
+        std::string stem = name.substr(name.find_last_of("/\\") + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        const std::string outStem = options.outputDir + "/" + stem;
+        if (actual.width != reference.width || actual.height != reference.height) {
+            writePng(actual, outStem + ".actual.png");
+            expectation(false, "picture is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+                                   ", reference " + std::to_string(reference.width) + "x" +
+                                   std::to_string(reference.height));
+            return;
+        }
+        if (actual.rgba == reference.rgba) {
+            out << "  identical\n";
+            return;
+        }
+        Image difference;
+        const ImageDifference d = compareImages(actual, reference, o.tolerance, &difference);
+        const bool ok = d.differing <= o.budget;
+        if (!ok) {
+            writePng(actual, outStem + ".actual.png");
+            writePng(difference, outStem + ".diff.png");
+        }
+        out << "  within tolerance " << o.tolerance << ": " << (ok ? "yes" : "no") << "\n";
+        expectation(ok, std::to_string(d.differing) + " pixels differ beyond tolerance, budget " +
+                            std::to_string(o.budget) + "; wrote " + stem + ".actual.png and " + stem + ".diff.png");
     }
 };
 
@@ -339,48 +416,95 @@ void compareStep(Runner& r, const Words& w) {
     Runner::insideFolder(w[2]);
     const Runner::PictureOptions o = Runner::pictureOptions(w, 3, true);
     if (!r.acting) return;
-    const Image actual = r.picture(m, o.render);
-    const std::string refPath = r.options.baseDir + "/" + w[2];
-    // P9V_UPDATE_REFERENCES=1 accepts the pictures as they are now.
-    if (const char* update = std::getenv("P9V_UPDATE_REFERENCES"); update && std::string(update) == "1") {
-        if (!writePng(actual, refPath)) fail("cannot write reference " + refPath);
-        r.out << "  reference written\n";
+    r.compare(r.picture(m, o.render), w[2], o);
+}
+
+// ---- panel windows ----
+
+void panelStep(Runner& r, const Words& w) {
+    // Named from the scenario's folder, as compare's references are.
+    const bool absolute = !w[1].empty() && (w[1][0] == '/' || w[1][0] == '\\' || (w[1].size() > 1 && w[1][1] == ':'));
+    const std::string path = absolute ? w[1] : r.options.baseDir + "/" + w[1];
+    auto layout = std::make_shared<PanelLayout>();
+    std::string error;
+    if (!readPanelFile(path, *layout, error, w[1])) fail(error);
+    if (!r.acting) return;
+    std::set<std::string> before;
+    for (const auto& m : r.panel.modules()) before.insert(m->name);
+    if (!openPanelModules(r.panel, *layout, r.options.moduleDirs, error)) fail(error);
+    std::vector<std::vector<PlacedGauge>> windows;
+    for (const PanelWindow& window : layout->windows) {
+        windows.emplace_back();
+        if (!placeGauges(r.pictures(), r.panel, *layout, window, windows.back(), error)) {
+            // Leaves the panel as it was: the modules this step opened go again.
+            std::vector<Module*> opened;
+            for (const auto& m : r.panel.modules())
+                if (!before.count(m->name)) opened.push_back(m.get());
+            for (Module* m : opened) r.panel.unload(m);
+            fail(error);
+        }
+    }
+    r.layout = layout;
+    for (size_t i = 0; i < layout->windows.size(); ++i) {
+        const PanelWindow& window = layout->windows[i];
+        r.out << "  window " << window.number << " \"" << window.title << "\": " << window.width << "x" << window.height
+              << (window.file.empty() ? ", no background" : ", background " + window.file) << ", "
+              << window.gauges.size() << (window.gauges.size() == 1 ? " gauge" : " gauges") << "\n";
+        for (const PlacedGauge& g : windows[i])
+            r.out << "    gauge" << (g.line->number < 10 ? "0" : "") << g.line->number << " " << g.module->name << " at " << g.line->x << "," << g.line->y
+                  << " size " << formatDouble(g.width) << "x" << formatDouble(g.height) << "\n";
+    }
+}
+
+void clickWindowStep(Runner& r, const Words& w) {
+    const PanelWindow& window = r.window(w[2]);
+    const double x = Runner::real(w[3]), y = Runner::real(w[4]);
+    const std::vector<PlacedGauge> gauges = r.placed(window);
+    if (!r.acting) return;
+    const std::optional<WindowHit> hit = gaugeAt(gauges, window, x, y);
+    if (!hit) {
+        r.out << "  no gauge there\n";
         return;
     }
-    Image reference;
-    if (!readPng(refPath, reference)) fail("cannot read reference " + refPath);
-    std::string stem = w[2].substr(w[2].find_last_of("/\\") + 1);
-    stem = stem.substr(0, stem.rfind('.'));
-    const std::string outStem = r.options.outputDir + "/" + stem;
-    if (actual.width != reference.width || actual.height != reference.height) {
-        writePng(actual, outStem + ".actual.png");
-        r.expectation(false, "picture is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
-                                 ", reference " + std::to_string(reference.width) + "x" +
-                                 std::to_string(reference.height));
-        return;
-    }
-    if (actual.rgba == reference.rgba) {
-        r.out << "  identical\n";
-        return;
-    }
-    Image difference;
-    const ImageDifference d = compareImages(actual, reference, o.tolerance, &difference);
-    const bool ok = d.differing <= o.budget;
-    if (!ok) {
-        writePng(actual, outStem + ".actual.png");
-        writePng(difference, outStem + ".diff.png");
-    }
-    r.out << "  within tolerance " << o.tolerance << ": " << (ok ? "yes" : "no") << "\n";
-    r.expectation(ok, std::to_string(d.differing) + " pixels differ beyond tolerance, budget " + std::to_string(o.budget) +
-                          "; wrote " + stem + ".actual.png and " + stem + ".diff.png");
+    r.out << "  reaches " << hit->module->name << " at " << hit->x << "," << hit->y << "\n";
+    if (!r.panel.click(*hit->module, hit->x, hit->y)) r.out << "  no rectangle\n";
+}
+
+void renderWindowStep(Runner& r, const Words& w) {
+    const PanelWindow& window = r.window(w[2]);
+    Runner::insideFolder(w[3]);
+    const Runner::PictureOptions o = Runner::pictureOptions(w, 4, false, true);
+    int width = 0, height = 0;
+    std::string error;
+    if (!windowPictureSize(window, o.scale, width, height, error)) fail(error);
+    r.placed(window);
+    if (!r.acting) return;
+    const Image image = r.picture(window, o);
+    const std::string path = r.options.outputDir + "/" + w[3];
+    if (!writePng(image, path)) fail("cannot write " + path);
+    r.out << "  rendered " << w[3] << " " << image.width << "x" << image.height << "\n";
+}
+
+void compareWindowStep(Runner& r, const Words& w) {
+    const PanelWindow& window = r.window(w[2]);
+    Runner::insideFolder(w[3]);
+    const Runner::PictureOptions o = Runner::pictureOptions(w, 4, true, true);
+    int width = 0, height = 0;
+    std::string error;
+    if (!windowPictureSize(window, o.scale, width, height, error)) fail(error);
+    r.placed(window);
+    if (!r.acting) return;
+    r.compare(r.picture(window, o), w[3], o);
 }
 
 struct VerbRow {
     ScenarioVerb verb;
     size_t minWords, maxWords;  // counting the verb
     Handler handler;
+    const char* form = nullptr;  // the second word that picks this row among rows of one verb
 };
 
+// A verb's rows with a form come before its row without one.
 const VerbRow verbRows[] = {
     {{"load", "load MODULE", "load, query, install and initialize a module", false}, 2, 2, loadStep},
     {{"unload", "unload MODULE", "kill (if installed) and unload", false}, 2, 2, unloadStep},
@@ -397,12 +521,22 @@ const VerbRow verbRows[] = {
      3, 5, sweepStep},
     {{"update", "update [N]", "N frames of every installed gauge: swept variables move, then update, generate 0, "
       "draw", true}, 1, 2, updateStep},
+    {{"panel", "panel PANEL.CFG", "open every gauge of an aircraft's panel file (named from the scenario's folder)",
+      false},
+     2, 2, panelStep},
+    {{"click", "click window N X Y", "click at a point of the panel's window N, in its design units", true}, 5, 5,
+     clickWindowStep, "window"},
     {{"click", "click MODULE X Y", "click at gauge coordinates", true}, 4, 4, clickStep},
     {{"show", "show MODULE [ELEMENT...]", "print element states", true}, 2, SIZE_MAX, showStep},
     {{"expect", "expect keys|commands|text|value|icon|needle ...", "check what the gauges did", false}, 2, SIZE_MAX,
      expectStep},
+    {{"render", "render window N FILE.png [scale S] [mouse]", "write a picture of the panel's window N", false}, 4, 7,
+     renderWindowStep, "window"},
     {{"render", "render MODULE FILE.png [hidden] [mouse]", "write a picture into the output folder", false}, 3, 5,
      renderStep},
+    {{"compare", "compare window N REF.png [scale S] [tolerance T] [budget PIXELS] [mouse]",
+      "draw the panel's window N and compare it with a reference picture", false},
+     4, 11, compareWindowStep, "window"},
     {{"compare", "compare MODULE REFERENCE.png [tolerance T] [budget PIXELS] [hidden] [mouse]",
       "render and compare with a reference picture", false},
      3, 9, compareStep},
@@ -411,7 +545,7 @@ const VerbRow verbRows[] = {
 void runStep(Runner& r, const ScenarioStep& s) {
     const Words& w = s.words;
     for (const VerbRow& row : verbRows)
-        if (w[0] == row.verb.name) {
+        if (w[0] == row.verb.name && (!row.form || (w.size() > 1 && w[1] == row.form))) {
             if (w.size() < row.minWords || w.size() > row.maxWords) fail(std::string("usage: ") + row.verb.usage);
             row.handler(r, w);
             return;

@@ -1,0 +1,66 @@
+// Fuzz target: the panel.cfg reader and the window background reader on arbitrary bytes.
+// Uses the panel host's panel file reader.
+//
+// Whatever the bytes, each reader must answer: the panel file reader either gives windows
+// within its bounds, each with a size or a background to take it from, or refuses with a
+// message that names the file; the bitmap reader either gives a picture of the size its header
+// says or says why not.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "host/panel_config.h"
+
+namespace {
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace host;
+    using namespace host::panelLimits;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    PanelLayout layout;
+    std::string error;
+    if (parsePanelConfig(text, "panel.cfg", layout, error)) {
+        check(!layout.windows.empty(), "a panel read has windows");
+        int previous = -1;
+        for (const PanelWindow& w : layout.windows) {
+            check(w.number > previous && w.number <= maxWindowNumber, "windows in number order, within the bound");
+            previous = w.number;
+            check(w.sizeGiven || !w.file.empty(), "a window has a size or a background to take it from");
+            check(!w.sizeGiven || (w.width >= 1 && w.width <= maxDesignSide && w.height >= 1 &&
+                                   w.height <= maxDesignSide),
+                  "a window's size within the bounds");
+            check(w.position >= 0 && w.position <= 8, "a position on the screen");
+            check(int(w.gauges.size()) <= maxGaugesPerWindow, "gauges per window bounded");
+            for (const PanelGaugeLine& g : w.gauges) {
+                check(!g.module.empty() && !g.gauge.empty(), "a gauge line names a module and a gauge");
+                check(g.module.find('/') == std::string::npos && g.module.find('\\') == std::string::npos,
+                      "a module is named without a folder");
+                check(g.x >= -maxCoordinate && g.x <= maxCoordinate && g.y >= -maxCoordinate &&
+                          g.y <= maxCoordinate,
+                      "a gauge's place within the bounds");
+                check(g.width >= 0 && g.width <= maxDesignSide && g.height >= 0 && g.height <= maxDesignSide,
+                      "a gauge's size within the bounds");
+            }
+        }
+    } else {
+        check(error.rfind("panel.cfg", 0) == 0, "a refusal names the file");
+    }
+    Bitmap bitmap;
+    std::string why;
+    if (decodeBmpFile(data, size, bitmap, why))
+        check(bitmap.width > 0 && bitmap.height > 0 && bitmap.pixels.size() == size_t(bitmap.width) * size_t(bitmap.height),
+              "a picture read is as large as it says");
+    else
+        check(!why.empty(), "a refused bitmap says why");
+    return 0;
+}
