@@ -276,6 +276,9 @@ private:
     bool paused_ = false;
     long stepsWanted_ = 0;    // single steps asked for while paused
     bool actionWaiting_ = false;  // a page acted: the next cycle comes early
+    // A single step was asked for: the pages are told its counts even when nothing else
+    // changed, so they see the step happen. Held under the panel's lock.
+    bool stepToReport_ = false;
 
     // The latest picture of each gauge and option set for GET /api/gauge/NAME.png, so an
     // unchanged picture is neither encoded again nor sent again.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <libdeflate.h>
 
@@ -308,7 +309,9 @@ json LivePanel::stateDelta() {
         paused = paused_;
     }
     if (paused != told_.paused) delta["paused"] = told_.paused = paused;
-    if (delta.empty()) return nullptr;
+    // A still panel sends nothing; a single step is told even so.
+    const bool stepped = std::exchange(stepToReport_, false);
+    if (delta.empty() && !stepped) return nullptr;
     delta["type"] = "state";
     delta["ticks"] = ticks_;
     delta["updates"] = panel_.updateCount();

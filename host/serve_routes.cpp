@@ -537,6 +537,7 @@ Response LivePanel::stepRequest(const Request& request, Lock&) {
     if (!paused_) return errorResponse(409, "the panel is running; pause it to step it");
     if (stepsWanted_ >= 100) return errorResponse(429, "a hundred steps are waiting already");
     ++stepsWanted_;
+    stepToReport_ = true;
     schedule_.notify_all();
     return jsonResponse({{"steps", stepsWanted_}});
 }

@@ -661,6 +661,24 @@ TEST_F(ChannelTest, ThePagesActionsTakeTheRoutes) {
     EXPECT_EQ(texts()[0]["type"], "error");
 }
 
+TEST_F(ChannelTest, ASingleStepOfAStillPanelIsToldWithItsCounts) {
+    callJson(*live, "POST", "/api/pause", R"({"paused": true})");
+    live->tick();  // tells the pause
+    sent.clear();
+    live->tick();
+    ASSERT_TRUE(sent.empty()) << "a still panel sends nothing";
+    const long ticks = callJson(*live, "GET", "/api/state")["ticks"].get<long>();
+    callJson(*live, "POST", "/api/step", "{}");
+    live->tick();  // the step the schedule would run
+    ASSERT_EQ(texts().size(), 1u) << "the step is told though nothing changed";
+    EXPECT_EQ(texts()[0]["type"], "state");
+    EXPECT_EQ(texts()[0]["ticks"].get<long>(), ticks + 1);
+    EXPECT_FALSE(texts()[0].contains("values")) << "only the counts";
+    sent.clear();
+    live->tick();
+    EXPECT_TRUE(sent.empty()) << "the next still update is not told";
+}
+
 // ---- the server on a socket ----
 
 // A request written to the server by hand, and its whole answer.
