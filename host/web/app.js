@@ -1,252 +1,697 @@
-// The live panel's page script: draws each gauge from the frames panelhost serve renders,
-// sends clicks, variable settings and sweeps, keeps the event log, plays the gauges'
-// sounds and reloads a gauge's description when its module is rebuilt. Plain browser
-// JavaScript talking only to the serving program's /api endpoints.
+// The live panel's page script: one WebSocket to panelhost serve brings the panel's description,
+// its state as deltas and the changed areas of each gauge the page follows, and carries the
+// page's actions; nothing is polled. Plain browser JavaScript; talks only to the serving
+// program (/api/live, and /api/scenario and /api/sound for downloads and sounds).
 'use strict';
 
-// CSS cursor for each rectangle cursor number: the adjusters' two halves point the way they
-// turn (1 increases, right half; 2 decreases, left half), push up, pull down, hand pointer.
-const cursors = { 1: 'e-resize', 2: 'w-resize', 3: 'n-resize', 4: 's-resize', 5: 'pointer' };
-const cursorNames = { 1: 'increase', 2: 'decrease', 3: 'push', 4: 'pull', 5: 'hand' };
-
-// Starting ranges of the slider and sweep for variables with a known scale; the rest start
-// at 0 to 100, and every bound can be edited.
-const startRanges = { 74: [0, 20000], 75: [950, 1050], 76: [28, 31], 83: [0, 360], 335: [0, 1] };
-
-const saved = JSON.parse(localStorage.getItem('livePanel') || '{}');
-const ui = { zoom: saved.zoom || 1, hidden: !!saved.hidden, outlines: !!saved.outlines,
-             sound: saved.sound !== false };
-let panel = null;          // the latest /api/panel answer
-let rate = 18;
-let nextEvent = 0;         // first event not yet shown
-let firstState = true;
-const gauges = new Map();  // module name -> its card
-const audio = new Map();   // "module/id" -> Audio
-const variableRows = new Map();
-window.livePanel = { soundsStarted: [], framesShown: 0 };  // what the page did, for a look from outside
+// ---- small helpers ----
 
 const $ = (id) => document.getElementById(id);
 const el = (tag, props = {}, ...children) => {
   const e = Object.assign(document.createElement(tag), props);
-  for (const c of children) e.append(c);
+  for (const c of children) if (c !== null && c !== undefined) e.append(c);
   return e;
 };
 const hex = (n) => '0x' + (n >>> 0).toString(16).toUpperCase();
 
-function rememberUi() { localStorage.setItem('livePanel', JSON.stringify(ui)); }
-
-async function api(path, body) {
-  const init = body === undefined ? {} : {
-    method: 'POST', body: typeof body === 'string' ? body : JSON.stringify(body),
-    headers: { 'Content-Type': typeof body === 'string' ? 'text/plain' : 'application/json' } };
-  const res = await fetch(path, init);
-  const data = await res.json().catch(() => ({ error: 'no answer' }));
-  if (!res.ok) throw new Error(data.error || res.statusText);
-  return data;
+// A number as a person reads it: whole numbers as they are, others to seven significant digits
+// (so a delivered 29.92 shows as 29.92, not 29.919999999999998).
+function plain(x) {
+  if (typeof x !== 'number') return String(x);
+  if (Number.isInteger(x)) return String(x);
+  return String(Number(x.toPrecision(7)));
 }
 
-function setStatus(text, lost) {
+// CSS cursor and meaning of each mouse rectangle cursor number.
+const cursors = { 1: 'e-resize', 2: 'w-resize', 3: 'n-resize', 4: 's-resize', 5: 'pointer' };
+const cursorMeaning = { 1: 'increase', 2: 'decrease', 3: 'push', 4: 'pull', 5: 'hand' };
+
+const zoomLevels = [0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4];
+const keys = [['+ −', 'zoom'], ['0', 'fit width'], ['h', 'hidden area'], ['m', 'mouse rectangles'],
+              ['space', 'pause'], ['.', 'one update'], ['/', 'search variables']];
+
+// What the page remembers between visits: its options, each gauge's own zoom and fold.
+const ui = Object.assign({ zoom: 'fit', hidden: false, mouse: false, sound: true, cardZoom: {}, folded: {} },
+                         JSON.parse(localStorage.getItem('livePanel.v2') || '{}'));
+const rememberUi = () => localStorage.setItem('livePanel.v2', JSON.stringify(ui));
+
+// ---- the variables' scales: delivered values are linear between the points, in the shown unit ----
+
+function onScale(points, x, from, to) {
+  if (!points || points.length < 2) return x;
+  let i = 1;
+  while (i + 1 < points.length && x > points[i][from]) ++i;
+  const a = points[i - 1], b = points[i];
+  return a[to] + (x - a[from]) * (b[to] - a[to]) / (b[from] - a[from]);
+}
+const shownOf = (v, delivered) => onScale(v.scale, delivered, 1, 0);
+const deliveredOf = (v, shown) => onScale(v.scale, shown, 0, 1);
+
+// The value as the row shows it: integers as integers, in hex where the variable's notation is
+// hexadecimal (frequencies and codes); doubles in the shown unit; "nan", "inf", "-inf" as sent.
+function shownText(v, delivered) {
+  if (typeof delivered !== 'number') return String(delivered);
+  if (v.form === 'integer') return v.notation === 'hexadecimal' ? hex(delivered) : String(delivered);
+  return plain(shownOf(v, delivered));
+}
+
+// ---- what the page knows ----
+
+let panel = null;                 // the latest description (hello or panel message)
+const state = { ticks: 0, updates: 0, values: {}, modules: new Map(), events: [], magneto: null, sweeps: [],
+                paused: false };
+const cards = new Map();          // module name -> its card
+const views = new Map();          // view id -> card
+const rows = new Map();           // token -> its variable row
+const audio = new Map();          // "module/id" -> Audio
+
+// What the page did, for a look from the console or a test.
+const stats = { bytes: 0, messages: 0, pictures: 0, draws: {}, sent: [], badAreas: 0 };
+window.livePanel = {
+  stats, soundsStarted: [], onDraw: null, onSend: null,
+  get panel() { return panel; },
+  get state() { return state; },
+  // A checksum of a gauge's canvas over an area in gauge coordinates; null before a picture.
+  regionSum(module, x, y, w, h) {
+    const c = cards.get(module);
+    if (!c || !c.canvas.width) return null;
+    const x0 = Math.max(0, x - c.origin[0]), y0 = Math.max(0, y - c.origin[1]);
+    const x1 = Math.min(c.canvas.width, x - c.origin[0] + w), y1 = Math.min(c.canvas.height, y - c.origin[1] + h);
+    if (x1 <= x0 || y1 <= y0) return null;
+    const d = c.context.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    let sum = 0;
+    for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] * 3 + d[i + 1] * 5 + d[i + 2] * 7) % 1000000007;
+    return sum;
+  },
+  // How many different colours a gauge's canvas shows (up to `enough`).
+  colours(module, enough = 16) {
+    const c = cards.get(module);
+    if (!c || !c.canvas.width) return 0;
+    const d = c.context.getImageData(0, 0, c.canvas.width, c.canvas.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length && seen.size < enough; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  },
+};
+
+// ---- the channel ----
+
+const link = { ws: null, open: false, nextId: 1, pending: new Map(), attempt: 0, retryAt: 0, timer: null,
+               subscribed: null };
+
+function setStatus(text, kind) {
   $('status').textContent = text;
-  $('status').classList.toggle('lost', !!lost);
+  $('status').className = 'status' + (kind ? ' ' + kind : '');
 }
 
-// ---- gauges ----
-
-function describeRect(name, r) {
-  const c = cursorNames[r.cursor] ? `${r.cursor} (${cursorNames[r.cursor]})` : String(r.cursor);
-  return `${name} rect ${r.number} at ${r.x},${r.y} ${r.width}x${r.height} · cursor ${c} · ${r.action}`;
-}
-
-function makeCard(m) {
-  const img = el('img', { alt: m.name, draggable: false });
-  const overlay = el('div', { className: 'overlay' });
-  const frame = el('div', { className: 'frame' }, img, overlay);
-  const title = el('h2');
-  const error = el('div', { className: 'error' });
-  const card = el('div', { className: 'card' }, title, error, el('div', { className: 'scroller' }, frame));
-  card.dataset.module = m.name;
-  const g = { card, img, overlay, frame, title, error, info: m, origin: [0, 0], size: [0, 0], tag: '',
-              generation: m.generation, busy: false, url: null };
-  frame.addEventListener('click', (ev) => clickGauge(g, ev));
-  gauges.set(m.name, g);
-  $('gauges').append(card);
-  describeCard(g);
-  return g;
-}
-
-function describeCard(g) {
-  const m = g.info;
-  g.title.replaceChildren(el('b', { textContent: m.name }), ` ${m.gauge}`,
-    el('span', { className: 'build', textContent: `build ${m.generation}` }));
-  g.card.dataset.generation = m.generation;
-  g.error.textContent = m.error || '';
-  placeRects(g);
-}
-
-function placeRects(g) {
-  const z = ui.zoom;
-  g.img.style.width = g.size[0] * z + 'px';
-  g.img.style.height = g.size[1] * z + 'px';
-  g.overlay.replaceChildren();
-  for (const r of g.info.rects) {
-    const d = el('div', { className: 'rect', title: describeRect(g.info.name, r) });
-    d.style.left = (r.x - g.origin[0]) * z + 'px';
-    d.style.top = (r.y - g.origin[1]) * z + 'px';
-    d.style.width = r.width * z + 'px';
-    d.style.height = r.height * z + 'px';
-    d.style.cursor = cursors[r.cursor] || 'crosshair';
-    d.addEventListener('mouseenter', () => { $('hover').textContent = describeRect(g.info.name, r); });
-    g.overlay.append(d);
-  }
-}
-
-// The gauge coordinate under the mouse: the picture's first pixel shows gauge point origin.
-function gaugePoint(g, ev) {
-  const box = g.img.getBoundingClientRect();
-  return [g.origin[0] + Math.floor((ev.clientX - box.left) / ui.zoom),
-          g.origin[1] + Math.floor((ev.clientY - box.top) / ui.zoom)];
-}
-
-async function clickGauge(g, ev) {
-  const [x, y] = gaugePoint(g, ev);
-  try {
-    const r = await api('/api/click', { module: g.info.name, x, y });
-    $('hover').textContent = r.rect ? `clicked ${g.info.name} rect ${r.rect} at ${x},${y}` :
-                                      `${g.info.name} ${x},${y}: no rectangle`;
-    fetchFrame(g);
-  } catch (e) {
-    $('hover').textContent = `click ${x},${y}: ${e.message}`;
-  }
-}
-
-async function fetchFrame(g) {
-  if (g.busy) { g.again = true; return; }
-  g.busy = true;
-  try {
-    const q = `hidden=${ui.hidden ? 1 : 0}&mouse=${ui.outlines ? 1 : 0}`;
-    const res = await fetch(`/api/gauge/${encodeURIComponent(g.info.name)}.png?${q}`,
-      { cache: 'no-store', headers: g.tag && g.query === q ? { 'If-None-Match': g.tag } : {} });
-    if (res.status === 200) {
-      const blob = await res.blob();
-      const origin = [Number(res.headers.get('X-Origin-X')), Number(res.headers.get('X-Origin-Y'))];
-      const size = [Number(res.headers.get('X-Width')), Number(res.headers.get('X-Height'))];
-      const url = URL.createObjectURL(blob);
-      await new Promise((done) => { g.img.onload = done; g.img.onerror = done; g.img.src = url; });
-      if (g.url) URL.revokeObjectURL(g.url);
-      g.url = url;
-      g.tag = res.headers.get('ETag') || '';
-      g.query = q;
-      g.img.dataset.generation = res.headers.get('X-Generation');
-      [g.img.dataset.originX, g.img.dataset.originY] = origin;
-      const moved = origin[0] !== g.origin[0] || origin[1] !== g.origin[1] || size[0] !== g.size[0] ||
-                    size[1] !== g.size[1];
-      g.origin = origin;
-      g.size = size;
-      if (moved) placeRects(g);
-      window.livePanel.framesShown++;
+function connect() {
+  clearTimeout(link.timer);
+  link.timer = null;
+  setStatus(link.attempt ? `connecting again (try ${link.attempt + 1})…` : 'connecting…', 'waiting');
+  const ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/api/live`);
+  ws.binaryType = 'arraybuffer';
+  link.ws = ws;
+  ws.onmessage = (ev) => {
+    if (link.ws !== ws) return;
+    stats.messages++;
+    if (typeof ev.data === 'string') {
+      stats.bytes += ev.data.length;
+      let m;
+      try { m = JSON.parse(ev.data); } catch (e) { return; }
+      onText(m);
+    } else {
+      stats.bytes += ev.data.byteLength;
+      onPicture(ev.data);
     }
-  } catch (e) {
-    /* the next round tries again */
-  } finally {
-    g.busy = false;
-    if (g.again) { g.again = false; fetchFrame(g); }
+  };
+  ws.onclose = () => {
+    if (link.ws !== ws) return;
+    link.ws = null;
+    link.open = false;
+    link.subscribed = null;
+    document.body.classList.add('offline');
+    for (const p of link.pending.values()) p.reject(new Error('the connection to panelhost serve was lost'));
+    link.pending.clear();
+    // Back off: a quarter second, doubling to five seconds between tries.
+    const wait = Math.min(5000, 250 * 2 ** Math.min(link.attempt, 5));
+    link.attempt++;
+    link.retryAt = Date.now() + wait;
+    setStatus(`no connection to panelhost serve; trying again in ${Math.ceil(wait / 1000)} s`, 'lost');
+    link.timer = setTimeout(connect, wait);
+  };
+}
+
+// An action over the channel; resolves with {status, body}.
+function request(method, path, body) {
+  return new Promise((resolve, reject) => {
+    if (!link.open) { reject(new Error('not connected to panelhost serve')); return; }
+    const id = link.nextId++;
+    link.pending.set(id, { resolve, reject });
+    const t = performance.now();
+    stats.sent.push({ path, t });
+    if (stats.sent.length > 200) stats.sent.splice(0, 100);
+    if (window.livePanel.onSend) window.livePanel.onSend(path, t, body);
+    link.ws.send(JSON.stringify({ type: 'request', id, method, path, body }));
+  });
+}
+
+async function post(path, body) {
+  const r = await request('POST', path, body);
+  if (r.status >= 400) throw new Error((r.body && r.body.error) || `answered ${r.status}`);
+  return r.body;
+}
+
+function onText(m) {
+  switch (m.type) {
+    case 'hello':
+      link.open = true;
+      link.attempt = 0;
+      link.subscribed = null;
+      document.body.classList.remove('offline');
+      applyPanel(m.panel);
+      applyWholeState(m.state);
+      setStatus(`live · ${panel.rate} updates/s${panel.watch ? ' · watching files' : ''}`);
+      subscribe();
+      break;
+    case 'state': applyDelta(m); break;
+    case 'panel': applyPanel(m.panel); subscribe(); break;
+    case 'views':
+      views.clear();
+      for (const v of m.views) {
+        const c = cards.get(v.module);
+        if (c) views.set(v.id, c);
+      }
+      break;
+    case 'reply': {
+      const p = link.pending.get(m.id);
+      if (p) { link.pending.delete(m.id); p.resolve({ status: m.status, body: m.body }); }
+      break;
+    }
+    case 'error': hoverText(`panelhost serve: ${m.error}`, true); break;
   }
 }
 
-function frameLoop() {
-  for (const g of gauges.values()) fetchFrame(g);
-  setTimeout(frameLoop, Math.max(40, 1000 / rate));
+// The views the page wants now: every unfolded gauge in view, none while the page is hidden.
+// Sent only when that set or the options change, so a still page asks nothing.
+let subscribeTimer = null;
+function subscribe() {
+  clearTimeout(subscribeTimer);
+  subscribeTimer = null;
+  if (!link.open) return;
+  const wanted = [];
+  if (!document.hidden)
+    for (const c of cards.values())
+      if (!c.folded && c.inView) wanted.push({ module: c.name, hidden: ui.hidden, mouse: ui.mouse });
+  const key = JSON.stringify(wanted);
+  if (key === link.subscribed) return;
+  link.subscribed = key;
+  link.ws.send(JSON.stringify({ type: 'subscribe', views: wanted }));
+}
+const subscribeSoon = () => { if (!subscribeTimer) subscribeTimer = setTimeout(subscribe, 60); };
+
+// ---- pictures ----
+
+async function inflate(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Uint8ClampedArray(await new Response(stream).arrayBuffer());
 }
 
-// ---- the panel's description ----
-
-async function loadPanel() {
-  panel = await api('/api/panel');
-  rate = panel.rate;
-  for (const m of panel.modules) {
-    const g = gauges.get(m.name) || makeCard(m);
-    const rebuilt = g.info.generation !== m.generation;
-    g.info = m;
-    describeCard(g);
-    if (rebuilt) { g.tag = ''; fetchFrame(g); }
+// A picture message: its areas are inflated at once, and drawn in the order the messages came,
+// per view, each after the one before it.
+function onPicture(buffer) {
+  const d = new DataView(buffer);
+  if (d.byteLength < 26 || d.getUint8(0) !== 0x50) return;
+  const pic = { flags: d.getUint8(1), view: d.getUint16(2, true), originX: d.getInt32(4, true),
+                originY: d.getInt32(8, true), width: d.getUint32(12, true), height: d.getUint32(16, true),
+                update: d.getUint32(20, true), areas: [] };
+  const count = d.getUint16(24, true);
+  let at = 26;
+  for (let i = 0; i < count && at + 16 <= d.byteLength; ++i) {
+    const size = d.getUint32(at + 12, true);
+    pic.areas.push({ x: d.getInt32(at, true), y: d.getInt32(at + 4, true), width: d.getUint16(at + 8, true),
+                     height: d.getUint16(at + 10, true), bytes: new Uint8Array(buffer, at + 16, size) });
+    at += 16 + size;
   }
-  buildVariables(panel.variables);
+  const card = views.get(pic.view);
+  if (!card) return;
+  stats.pictures++;
+  const pixels = Promise.all(pic.areas.map((a) => inflate(a.bytes)));
+  card.queue = card.queue.then(() => pixels).then((list) => card.draw(pic, list))
+    .catch((e) => { stats.badAreas++; console.warn('picture not drawn', e); });
+}
+
+// ---- gauge cards ----
+
+class Card {
+  constructor(m) {
+    this.name = m.name;
+    this.info = m;
+    this.origin = [0, 0];
+    this.queue = Promise.resolve();
+    this.inView = false;
+    this.folded = !!ui.folded[m.name];
+    this.canvas = el('canvas', { width: 0, height: 0 });
+    this.context = this.canvas.getContext('2d');
+    this.overlay = el('div', { className: 'overlay' });
+    this.frame = el('div', { className: 'frame' }, this.canvas, this.overlay);
+    this.title = el('span', { className: 'gauge' });
+    this.build = el('span', { className: 'build' });
+    this.size = el('span', { className: 'build' });
+    this.zoom = el('select', { title: "this gauge's zoom" },
+      el('option', { value: 'page', textContent: 'page zoom' }), el('option', { value: 'fit', textContent: 'fit width' }),
+      ...zoomLevels.map((z) => el('option', { value: String(z), textContent: `${z * 100}%` })));
+    this.zoom.value = ui.cardZoom[m.name] || 'page';
+    this.fold = el('button', { className: 'fold', type: 'button', title: 'fold: stop following this gauge' });
+    this.notice = el('div', { className: 'notice' });
+    this.error = el('div', { className: 'error' });
+    this.card = el('div', { className: 'card' },
+      el('div', { className: 'card-head' }, this.fold, el('b', { textContent: m.name }), this.title, this.build,
+         this.size, el('span', { className: 'spacer' }), this.zoom),
+      this.error, this.notice, el('div', { className: 'stage' }, this.frame));
+    this.card.dataset.module = m.name;
+    this.fold.addEventListener('click', () => this.setFolded(!this.folded));
+    this.zoom.addEventListener('change', () => {
+      if (this.zoom.value === 'page') delete ui.cardZoom[this.name]; else ui.cardZoom[this.name] = this.zoom.value;
+      rememberUi();
+      this.layout();
+    });
+    this.frame.addEventListener('click', (ev) => this.click(ev));
+    this.frame.addEventListener('mousemove', (ev) => this.hover(ev));
+    this.frame.addEventListener('mouseleave', () => hoverText(''));
+    this.setFolded(this.folded, true);
+    this.describe(m);
+  }
+
+  setFolded(folded, quiet) {
+    this.folded = folded;
+    this.card.classList.toggle('folded', folded);
+    this.fold.textContent = folded ? '▸' : '▾';
+    if (quiet) return;
+    if (folded) ui.folded[this.name] = true; else delete ui.folded[this.name];
+    rememberUi();
+    subscribeSoon();
+  }
+
+  // The module as the description has it: name, build, error, rectangles.
+  describe(m) {
+    const before = this.info;
+    this.info = m;
+    this.title.textContent = m.gauge;
+    this.title.title = m.gauge;
+    this.build.textContent = `build ${m.generation}`;
+    this.card.dataset.generation = m.generation;
+    this.error.textContent = m.error || '';
+    if (before !== m && before.generation !== m.generation) {
+      this.notice.textContent = `rebuilt module loaded: build ${m.generation} at ${new Date().toLocaleTimeString()}`;
+      this.card.classList.remove('flash');
+      void this.card.offsetWidth;  // restarts the flash
+      this.card.classList.add('flash');
+    }
+    this.placeRects();
+  }
+
+  // The rectangles over the picture, placed in fractions of it so zooming moves them along.
+  placeRects() {
+    const w = this.canvas.width, h = this.canvas.height;
+    this.overlay.replaceChildren();
+    if (!w || !h) return;
+    for (const r of this.info.rects || []) {
+      const d = el('div', { className: 'rect' });
+      d.style.left = `${(r.x - this.origin[0]) / w * 100}%`;
+      d.style.top = `${(r.y - this.origin[1]) / h * 100}%`;
+      d.style.width = `${r.width / w * 100}%`;
+      d.style.height = `${r.height / h * 100}%`;
+      d.style.cursor = cursors[r.cursor] || 'crosshair';
+      d.rect = r;
+      this.overlay.append(d);
+    }
+  }
+
+  scale() {
+    const mode = this.zoom.value === 'page' ? ui.zoom : this.zoom.value;
+    if (mode !== 'fit') return Number(mode) || 1;
+    // Fit: as wide as the gauges' area allows, never above the picture's own size.
+    const room = $('gauges').clientWidth - 16 - 16;
+    return this.canvas.width ? Math.min(1, room / this.canvas.width) : 1;
+  }
+
+  layout() {
+    const s = this.scale();
+    this.frame.style.width = `${this.canvas.width * s}px`;
+    this.frame.style.height = `${this.canvas.height * s}px`;
+    this.frame.classList.toggle('sharp', s >= 1);
+    this.size.textContent = this.canvas.width ? `${this.canvas.width}×${this.canvas.height} · ${Math.round(s * 100)}%` : '';
+  }
+
+  draw(pic, pixels) {
+    this.card.classList.toggle('nopicture', (pic.flags & 2) !== 0);
+    if (pic.flags & 2) return;
+    if ((pic.flags & 1) || pic.width !== this.canvas.width || pic.height !== this.canvas.height ||
+        pic.originX !== this.origin[0] || pic.originY !== this.origin[1]) {
+      // A whole picture: new geometry, the canvas starts again.
+      this.canvas.width = pic.width;
+      this.canvas.height = pic.height;
+      this.origin = [pic.originX, pic.originY];
+      this.canvas.dataset.originX = pic.originX;
+      this.canvas.dataset.originY = pic.originY;
+      this.canvas.dataset.generation = this.info.generation;
+      this.layout();
+      this.placeRects();
+    }
+    pic.areas.forEach((a, i) => {
+      const px = pixels[i];
+      if (px.length !== a.width * a.height * 4 || !a.width || !a.height) { stats.badAreas++; return; }
+      this.context.putImageData(new ImageData(px, a.width, a.height), a.x - this.origin[0], a.y - this.origin[1]);
+    });
+    this.canvas.dataset.update = pic.update;
+    stats.draws[this.name] = (stats.draws[this.name] || 0) + 1;
+    if (window.livePanel.onDraw) window.livePanel.onDraw(this.name, performance.now(), pic);
+  }
+
+  // The gauge point under the mouse: the canvas' first pixel shows gauge point origin.
+  point(ev) {
+    const box = this.canvas.getBoundingClientRect();
+    return [this.origin[0] + Math.floor((ev.clientX - box.left) * this.canvas.width / box.width),
+            this.origin[1] + Math.floor((ev.clientY - box.top) * this.canvas.height / box.height)];
+  }
+
+  hover(ev) {
+    const [x, y] = this.point(ev);
+    const target = ev.target.closest && ev.target.closest('.rect');
+    hoverText(`${this.name} ${x},${y}` + (target ? ` · ${describeRect(target.rect)}` : ''));
+  }
+
+  async click(ev) {
+    if (!this.canvas.width) return;
+    const [x, y] = this.point(ev);
+    try {
+      const r = await post('/api/click', { module: this.name, x, y });
+      const sent = r.events.filter((e) => e.kind !== 'sound').map((e) => `${e.kind} ${e.number} (${e.hex})${e.name ? ' ' + e.name : ''}`);
+      hoverText(`clicked ${this.name} ${x},${y}: ` + (r.rect ? `rect ${r.rect}` : 'no rectangle') +
+                (sent.length ? ` → ${sent.join(', ')}` : ''));
+    } catch (e) {
+      hoverText(`click ${this.name} ${x},${y}: ${e.message}`, true);
+    }
+  }
+}
+
+function describeRect(r) {
+  const c = cursorMeaning[r.cursor] ? `${r.cursor} ${cursorMeaning[r.cursor]}` : `${r.cursor}${r.cursorName ? ' ' + r.cursorName : ''}`;
+  return `rect ${r.number} at ${r.x},${r.y} ${r.width}×${r.height} · cursor ${c} · ${r.action}`;
+}
+
+function hoverText(text, error) {
+  const h = $('hover');
+  h.classList.toggle('error', !!error);
+  if (text) { h.textContent = text; return; }
+  // With nothing to say, the line lists the keys.
+  const parts = ['point at a gauge for its coordinates and rectangles · keys:'];
+  keys.forEach(([key, what], i) => parts.push(i ? ' · ' : ' ', el('kbd', { textContent: key }), ` ${what}`));
+  h.replaceChildren(el('span', { className: 'keys' }, ...parts));
+}
+
+const observer = new IntersectionObserver((entries) => {
+  for (const e of entries) {
+    const c = cards.get(e.target.dataset.module);
+    if (c) c.inView = e.isIntersecting;
+  }
+  subscribeSoon();
+}, { root: $('gauges'), rootMargin: '120px' });
+
+new ResizeObserver(() => { for (const c of cards.values()) c.layout(); }).observe($('gauges'));
+
+// ---- the description: cards, rectangles, variable rows ----
+
+function applyPanel(p) {
+  panel = p;
+  const names = new Set(p.modules.map((m) => m.name));
+  for (const [name, c] of cards)
+    if (!names.has(name)) { observer.unobserve(c.card); c.card.remove(); cards.delete(name); }
+  for (const m of p.modules) {
+    let c = cards.get(m.name);
+    if (!c) {
+      c = new Card(m);
+      cards.set(m.name, c);
+      $('gauges').append(c.card);
+      observer.observe(c.card);
+    } else {
+      c.describe(m);
+    }
+  }
+  buildVariables(p.variables);
 }
 
 function readersText(v) {
-  return v.readers.map((r) => r.readVariable ? `${r.module} (readVariable)` :
-                                               `${r.module} #${r.elements.join(', #')}`).join('; ');
+  return (v.readers || []).map((r) => r.readVariable ? `${r.module} (reads it itself)` :
+                                                       `${r.module} element${r.elements.length > 1 ? 's' : ''} ${r.elements.join(', ')}`).join('; ');
 }
 
 function buildVariables(list) {
-  const body = $('variables').tBodies[0];
+  const seen = new Set();
+  let before = null;
   for (const v of list) {
-    let row = variableRows.get(v.token);
-    if (row) { row.readers.textContent = readersText(v); continue; }
-    const value = el('input', { className: 'value', type: 'text' });
-    const shown = el('span', { className: 'hex' });
-    const readers = el('span', { className: 'readers', textContent: readersText(v) });
-    const cells = [el('td', { className: 'num', textContent: v.token }),
-                   el('td', {}, v.name, ' ', el('span', { className: 'form', textContent: v.form }), el('br'), readers),
-                   el('td', { className: 'num' }, value, shown)];
-    row = { info: v, value, shown, readers };
-    const send = async (text) => {
-      try {
-        await api('/api/variable', { token: v.token, value: text });
-        value.classList.remove('bad');
-        value.title = '';
-      } catch (e) {
-        value.classList.add('bad');
-        value.title = e.message;
-        $('hover').textContent = `variable ${v.token}: ${e.message}`;
-      }
-    };
-    value.addEventListener('keydown', (ev) => { if (ev.key === 'Enter') { send(value.value); value.blur(); } });
-    value.addEventListener('change', () => send(value.value));
-    if (v.form === 'double') {
-      const [lo, hi] = startRanges[v.token] || [0, 100];
-      const from = el('input', { className: 'bound', type: 'number', value: lo, title: 'from' });
-      const to = el('input', { className: 'bound', type: 'number', value: hi, title: 'to' });
-      const seconds = el('input', { className: 'bound', type: 'number', value: 10, min: 0.1, title: 'seconds' });
-      const slider = el('input', { type: 'range', min: lo, max: hi, step: 'any' });
-      const sweep = el('button', { textContent: 'sweep' });
-      const bounds = () => { slider.min = from.value; slider.max = to.value; };
-      from.addEventListener('change', bounds);
-      to.addEventListener('change', bounds);
-      slider.addEventListener('input', () => send(slider.value));
-      sweep.addEventListener('click', async () => {
-        try {
-          if (row.sweeping) await api('/api/sweep', { token: v.token, stop: true });
-          else await api('/api/sweep', { token: v.token, from: Number(from.value), to: Number(to.value),
-                                         seconds: Number(seconds.value) });
-        } catch (e) { $('hover').textContent = `sweep ${v.token}: ${e.message}`; }
-      });
-      Object.assign(row, { slider, sweep });
-      cells.push(el('td', { className: 'controls' }, slider, el('br'), from, '…', to, ' in ', seconds, 's ', sweep));
-    } else {
-      cells.push(el('td', { className: 'readers', textContent: 'whole number, decimal or 0x… (BCD)' }));
+    seen.add(v.token);
+    let row = rows.get(v.token);
+    if (!row) {
+      row = makeRow(v);
+      rows.set(v.token, row);
     }
-    row.tr = el('tr', {}, ...cells);
-    row.tr.dataset.token = v.token;
-    variableRows.set(v.token, row);
-    body.append(row.tr);
+    row.info = v;
+    row.name.title = `${v.name}${v.unit ? ' (' + v.unit + ')' : ''}, token ${v.token}, ${v.form}: read by ${readersText(v)}`;
+    // Rows stay in the description's order.
+    if (before ? before.div.nextSibling !== row.div : $('variables').firstChild !== row.div)
+      before ? before.div.after(row.div) : $('variables').prepend(row.div);
+    before = row;
+    if (state.values[v.token] !== undefined) showValue(row);
+  }
+  for (const [token, row] of rows) if (!seen.has(token)) { row.div.remove(); rows.delete(token); }
+  filterVariables();
+}
+
+// One row: name, unit and token; the value in the shown unit, typed and sent with Enter; a slider
+// over the variable's range; for doubles a sweep.
+function makeRow(v) {
+  const row = { info: v, editing: false, dragging: false, sweeping: false, busy: false, next: undefined };
+  row.name = el('span', { className: 'name', textContent: v.name });
+  row.value = el('input', { className: 'value', type: 'text', spellcheck: false, autocomplete: 'off' });
+  row.help = 'type a value and press Enter' + (v.form === 'integer' ? ' (a whole number, or 0x… in hex)' :
+                                               ' (in ' + (v.unit || 'the shown unit') + '; nan, inf, -inf too)');
+  row.value.title = row.help;
+  const line1 = el('div', { className: 'line' }, row.name, v.unit ? el('span', { className: 'unit', textContent: v.unit }) : null,
+                   el('span', { className: 'token', textContent: `#${v.token}` }), row.value);
+  row.div = el('div', { className: 'var' }, line1);
+  row.div.dataset.token = v.token;
+  row.search = `${v.name} ${v.unit} #${v.token} ${v.token}`.toLowerCase();
+
+  row.value.addEventListener('input', () => { row.editing = true; row.value.classList.add('editing'); });
+  row.value.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter') {
+      ev.preventDefault();
+      sendTyped(row);
+    } else if (ev.key === 'Escape') {
+      row.value.blur();
+    }
+  });
+  // Leaving the field sends nothing: what was typed and not sent goes back to the value.
+  row.value.addEventListener('blur', () => { stopEditing(row); showValue(row); });
+
+  const hasRange = typeof v.low === 'number' && typeof v.high === 'number' && v.high > v.low;
+  const line2 = [];
+  if (hasRange && !(v.form === 'integer' && v.notation === 'hexadecimal')) {
+    row.slider = el('input', { type: 'range', min: v.low, max: v.high, step: v.form === 'integer' ? 1 : 'any',
+                               title: `${plain(v.low)} to ${plain(v.high)} ${v.unit}` });
+    row.slider.addEventListener('pointerdown', () => { row.dragging = true; });
+    const release = () => { row.dragging = false; };
+    row.slider.addEventListener('pointerup', release);
+    row.slider.addEventListener('pointercancel', release);
+    row.slider.addEventListener('change', release);
+    row.slider.addEventListener('input', () => {
+      const shown = Number(row.slider.value);
+      sendValue(row, v.form === 'integer' ? Math.round(shown) : deliveredOf(v, shown));
+    });
+    line2.push(row.slider);
+  }
+  if (v.form === 'double' && hasRange) {
+    row.from = el('input', { type: 'number', className: 'from', value: v.low, step: 'any', title: 'sweep from' });
+    row.to = el('input', { type: 'number', className: 'to', value: v.high, step: 'any', title: 'sweep to' });
+    row.seconds = el('input', { type: 'number', className: 'seconds', value: 10, min: 0.1, step: 'any',
+                                title: 'seconds from one end to the other and back' });
+    row.sweep = el('button', { type: 'button', className: 'sweep-button', textContent: 'sweep' });
+    row.sweep.addEventListener('click', () => toggleSweep(row));
+    line2.push(el('span', { className: 'sweep' }, row.from, '→', row.to, row.seconds, 's', row.sweep));
+  }
+  if (line2.length) row.div.append(el('div', { className: 'line' }, ...line2));
+  return row;
+}
+
+function stopEditing(row) {
+  row.editing = false;
+  row.value.classList.remove('editing', 'bad');
+}
+
+// Enter sends what was typed, once: doubles in the shown unit are turned into delivered values;
+// integers and the texts nan, inf and -inf go as typed, for the server to read as a scenario does.
+function sendTyped(row) {
+  const v = row.info;
+  const text = row.value.value.trim();
+  let value;
+  if (v.form === 'integer' || /^(nan|inf|-inf)$/.test(text)) {
+    value = text;
+  } else {
+    const shown = text === '' ? NaN : Number(text);
+    if (!Number.isFinite(shown)) {
+      row.value.classList.add('bad');
+      hoverText(`${v.name}: '${text}' is not a number`, true);
+      return;
+    }
+    value = deliveredOf(v, shown);
+  }
+  stopEditing(row);
+  sendValue(row, value);
+}
+
+// At most one request in flight per variable; a value given meanwhile waits, and only the latest
+// waiting one is sent after it, so the last value given always wins and values go in order.
+function sendValue(row, value) {
+  if (row.busy) { row.next = value; return; }
+  row.busy = true;
+  post('/api/variable', { token: row.info.token, value })
+    .then(() => row.value.classList.remove('bad'),
+          (e) => { row.value.classList.add('bad'); hoverText(`${row.info.name} (#${row.info.token}): ${e.message}`, true); })
+    .finally(() => {
+      row.busy = false;
+      if (row.next !== undefined) {
+        const next = row.next;
+        row.next = undefined;
+        sendValue(row, next);
+      }
+    });
+}
+
+async function toggleSweep(row) {
+  const v = row.info;
+  try {
+    if (row.sweeping) {
+      await post('/api/sweep', { token: v.token, stop: true });
+    } else {
+      const from = Number(row.from.value), to = Number(row.to.value), seconds = Number(row.seconds.value);
+      await post('/api/sweep', { token: v.token, from: deliveredOf(v, from), to: deliveredOf(v, to), seconds });
+    }
+  } catch (e) {
+    hoverText(`sweep ${v.name} (#${v.token}): ${e.message}`, true);
   }
 }
 
-// ---- state ----
-
-function showValues(values, sweeps) {
-  const sweeping = new Set(sweeps.map((s) => s.token));
-  for (const [token, row] of variableRows) {
-    const v = values[token];
-    if (v === undefined) continue;
-    if (document.activeElement !== row.value) row.value.value = String(v);
-    row.shown.textContent = row.info.form === 'integer' ? hex(v) : '';
-    if (row.slider && document.activeElement !== row.slider) row.slider.value = v;
-    row.sweeping = sweeping.has(token);
-    if (row.sweep) row.sweep.textContent = row.sweeping ? 'stop' : 'sweep';
-    row.tr.classList.toggle('sweeping', row.sweeping);
+function showValue(row) {
+  const value = state.values[row.info.token];
+  if (value === undefined) return;
+  const text = shownText(row.info, value);
+  if (!row.editing && row.value.value !== text) row.value.value = text;
+  // Where the scale is not one to one, the delivered value is in the tooltip.
+  if (row.info.form === 'double' && typeof value === 'number' && shownOf(row.info, value) !== value)
+    row.value.title = `delivered ${plain(value)} · ${row.help}`;
+  if (row.slider && !row.dragging && typeof value === 'number') {
+    const shown = row.info.form === 'integer' ? value : shownOf(row.info, value);
+    if (Number(row.slider.value) !== shown) row.slider.value = shown;
   }
+}
+
+function showSweeps() {
+  const running = new Map(state.sweeps.map((s) => [s.token, s]));
+  for (const [token, row] of rows) {
+    const s = running.get(token);
+    row.sweeping = !!s;
+    row.div.classList.toggle('sweeping', row.sweeping);
+    if (!row.sweep) continue;
+    row.sweep.textContent = s ? 'stop' : 'sweep';
+    if (s) {
+      for (const [input, value] of [[row.from, shownOf(row.info, s.from)], [row.to, shownOf(row.info, s.to)],
+                                    [row.seconds, s.seconds]])
+        if (document.activeElement !== input) input.value = plain(value);
+    }
+  }
+}
+
+function filterVariables() {
+  const words = $('search').value.toLowerCase().split(/\s+/).filter(Boolean);
+  let shown = 0;
+  for (const row of rows.values()) {
+    const match = words.every((w) => row.search.includes(w));
+    row.div.hidden = !match;
+    if (match) shown++;
+  }
+  $('variable-count').textContent = words.length ? `${shown} of ${rows.size}` : `${rows.size}`;
+}
+
+// ---- the state: whole at hello, then deltas ----
+
+function applyWholeState(s) {
+  state.ticks = s.ticks;
+  state.updates = s.updates;
+  state.values = s.values || {};
+  state.modules = new Map();
+  for (const m of s.modules || []) mergeModule(m);
+  state.events = [];
+  $('log').tBodies[0].replaceChildren();
+  logEvents(s.events || [], false);
+  state.magneto = s.magneto;
+  state.sweeps = s.sweeps || [];
+  setPaused(!!s.paused);
+  for (const row of rows.values()) showValue(row);
+  showSweeps();
+  showMagneto();
+  showCounters();
+  showModuleStateSoon();
+}
+
+function applyDelta(d) {
+  if ('ticks' in d) state.ticks = d.ticks;
+  if ('updates' in d) state.updates = d.updates;
+  if (d.values) {
+    Object.assign(state.values, d.values);
+    for (const token of Object.keys(d.values)) {
+      const row = rows.get(Number(token));
+      if (row) showValue(row);
+    }
+  }
+  if (d.modules) for (const m of d.modules) mergeModule(m);
+  if (d.events) logEvents(d.events, true);
+  if ('magneto' in d) { state.magneto = d.magneto; showMagneto(); }
+  if (d.sweeps) { state.sweeps = d.sweeps; showSweeps(); }
+  if ('paused' in d) setPaused(d.paused);
+  showCounters();
+  if (d.modules) showModuleStateSoon();
+}
+
+function mergeModule(m) {
+  let known = state.modules.get(m.name);
+  if (!known) state.modules.set(m.name, known = { elements: new Map() });
+  for (const key of ['generation', 'error', 'installed', 'updates']) if (key in m) known[key] = m[key];
+  for (const e of m.elements || []) known.elements.set(e.number, e);
+  // A reload or a failed one shows on the card at once; the panel message brings the rest.
+  const c = cards.get(m.name);
+  if (c && (c.info.generation !== known.generation || (c.info.error || '') !== (known.error || '')))
+    c.describe(Object.assign({}, c.info, { generation: known.generation, error: known.error }));
+}
+
+function logEvents(events, live) {
+  const body = $('log').tBodies[0];
+  const fresh = [];
+  for (const e of events) {
+    state.events.push(e);
+    const number = el('td', { className: 'num' }, e.kind === 'sound' ? `${e.number}` : `${e.number} ${e.hex}`);
+    if (e.name) number.append(el('div', { className: 'name', textContent: e.name }));
+    const tr = el('tr', {}, el('td', { className: 'num', textContent: e.seq }), el('td', { className: 'num', textContent: e.update }),
+                  el('td', { textContent: e.kind }), number, el('td', { textContent: e.module }), el('td', { textContent: e.source }));
+    tr.dataset.kind = e.kind;
+    tr.dataset.number = e.number;
+    fresh.push(tr);
+    if (live && e.kind === 'sound') playSound(e);
+  }
+  body.prepend(...fresh.reverse());
+  while (body.rows.length > 500) body.deleteRow(-1);
+  if (state.events.length > 2000) state.events.splice(0, state.events.length - 2000);
+  $('log-count').textContent = state.events.length ? `${state.events[state.events.length - 1].seq + 1}` : '';
 }
 
 function playSound(e) {
@@ -259,101 +704,157 @@ function playSound(e) {
   a.play().catch(() => {});
 }
 
-function logEvents(events) {
-  const body = $('log').tBodies[0];
-  for (const e of events) {
-    const tr = el('tr', {}, ...[e.seq, e.update, e.kind, e.number, e.kind === 'sound' ? '' : e.hex, e.module,
-                              e.source].map((t) => el('td', { className: 'num', textContent: t })));
-    tr.dataset.kind = e.kind;
-    tr.dataset.number = e.number;
-    body.prepend(tr);
-    if (e.kind === 'sound' && !firstState) playSound(e);
-  }
-  while (body.rows.length > 300) body.deleteRow(-1);
+function showMagneto() {
+  const block = state.magneto;
+  $('magneto-none').hidden = !!block;
+  $('magneto').tBodies[0].replaceChildren(...Object.entries(block || {}).map(([k, v]) =>
+    el('tr', {}, el('td', { textContent: k }), el('td', { className: 'num', textContent: plain(v) }))));
 }
 
-function showModuleState(modules) {
-  const box = $('state');
-  if (!$('state-box').open) return;
+let stateFrame = 0;
+function showModuleStateSoon() {
+  if (stateFrame || !$('state-box').open) return;
+  stateFrame = requestAnimationFrame(showModuleState);
+}
+
+function showModuleState() {
+  stateFrame = 0;
   const parts = [];
-  for (const m of modules) {
-    const info = gauges.get(m.name)?.info;
-    const kinds = new Map((info?.elements || []).map((e) => [e.number, e]));
-    const rows = m.elements.map((s) => {
+  for (const [name, m] of state.modules) {
+    const kinds = new Map(((cards.get(name) || {}).info?.elements || []).map((e) => [e.number, e]));
+    const trs = [...m.elements.values()].map((s) => {
       const e = kinds.get(s.number) || {};
-      const what = 'text' in s ? `"${s.text}"` : 'state' in s ? `state ${s.state}` :
-                   'angle' in s ? `value ${s.value} angle ${Number(s.angle).toFixed(2)}` : `x ${s.x} y ${s.y}`;
-      return el('tr', {}, el('td', { textContent: '#' + s.number }), el('td', { textContent: e.kind || '' }),
-                el('td', { textContent: e.image ?? '' }), el('td', { textContent: what }));
+      const what = 'text' in s ? `"${s.text}" (${plain(s.value)})` : 'state' in s ? `state ${plain(s.state)}` :
+                   'angle' in s ? `value ${plain(s.value)} · angle ${Number(s.angle).toFixed(2)}` :
+                   'x' in s ? `x ${plain(s.x)} · y ${plain(s.y)}` : '';
+      return el('tr', {}, el('td', { className: 'num', textContent: '#' + s.number }), el('td', { textContent: e.kind || '' }),
+                el('td', { className: 'num', textContent: e.image ?? '' }), el('td', { textContent: what }));
     });
-    parts.push(el('h3', { textContent: `${m.name} · ${m.updates} updates` }), el('table', {}, ...rows));
+    parts.push(el('h3', { textContent: `${name} · build ${m.generation} · ${m.updates} updates${m.installed === false ? ' · not installed' : ''}` }),
+               el('table', {}, ...trs));
   }
-  box.replaceChildren(...parts);
+  $('state').replaceChildren(...parts);
 }
 
-function showMagneto(block) {
-  $('magneto-box').hidden = !block;
-  if (!block) return;
-  $('magneto').tBodies[0].replaceChildren(...Object.entries(block).map(([k, v]) =>
-    el('tr', {}, el('td', { textContent: k }), el('td', { className: 'num', textContent: v }))));
+function showCounters() {
+  $('ticks').textContent = state.ticks;
+  $('ticks').dataset.ticks = state.ticks;
+  $('ticks').title = `${state.updates} module updates`;
 }
 
-async function pollState() {
+// Bytes a second the page receives, looked at once a second (the page's own clock: it asks the
+// server nothing).
+let lastBytes = 0;
+setInterval(() => {
+  const rate = stats.bytes - lastBytes;
+  lastBytes = stats.bytes;
+  const text = rate ? `↓ ${rate >= 10240 ? Math.round(rate / 1024) + ' kB' : rate + ' B'}/s` : '';
+  if ($('traffic').textContent !== text) $('traffic').textContent = text;
+}, 1000);
+
+// ---- pause and step ----
+
+function setPaused(paused) {
+  state.paused = paused;
+  $('pause').textContent = paused ? 'resume' : 'pause';
+  $('pause').classList.toggle('on', paused);
+  $('step').disabled = !paused;
+  $('rate').textContent = paused ? 'paused' : '';
+  $('rate').className = paused ? 'paused' : '';
+}
+
+async function togglePause() {
   try {
-    const s = await api(`/api/state?since=${nextEvent}`);
-    let rebuilt = false;
-    for (const m of s.modules) {
-      const g = gauges.get(m.name);
-      if (!g) { rebuilt = true; continue; }
-      if (g.info.generation !== m.generation || (g.info.error || '') !== m.error) rebuilt = true;
-    }
-    if (rebuilt) await loadPanel();
-    logEvents(s.events);
-    nextEvent = s.nextEvent;
-    showValues(s.values, s.sweeps);
-    showModuleState(s.modules);
-    showMagneto(s.magneto);
-    setStatus(`${s.ticks} cycles at ${rate}/s · ${s.modules.length} gauges`);
-    firstState = false;
-  } catch (e) {
-    setStatus('no answer from panelhost serve: ' + e.message, true);
-  }
-  setTimeout(pollState, 200);
+    const r = await post('/api/pause', { paused: !state.paused });
+    setPaused(r.paused);
+  } catch (e) { hoverText(`pause: ${e.message}`, true); }
 }
 
-// ---- controls ----
+async function stepOnce() {
+  if (!state.paused) { hoverText('the panel is running: pause it (space) to step it', true); return; }
+  try { await post('/api/step', {}); } catch (e) { hoverText(`step: ${e.message}`, true); }
+}
+
+// ---- options, files, keys ----
+
+function setZoom(z) {
+  ui.zoom = z;
+  $('zoom').value = String(z);
+  rememberUi();
+  for (const c of cards.values()) c.layout();
+}
+
+function zoomStep(direction) {
+  const current = ui.zoom === 'fit' ? 1 : Number(ui.zoom);
+  let i = zoomLevels.findIndex((z) => z >= current);
+  if (i < 0) i = zoomLevels.length - 1;
+  if (ui.zoom === 'fit') i = direction > 0 ? zoomLevels.indexOf(1) : zoomLevels.indexOf(0.5);
+  else i = Math.max(0, Math.min(zoomLevels.length - 1, i + direction));
+  setZoom(zoomLevels[i]);
+}
+
+function setOption(name, on) {
+  ui[name] = on;
+  $(name).checked = on;
+  rememberUi();
+  subscribe();
+}
+
+async function loadScenario(file) {
+  const text = await file.text();
+  $('transcript-box').open = true;
+  $('transcript').textContent = `running ${file.name}…`;
+  $('transcript-result').textContent = '';
+  try {
+    const r = await post('/api/scenario', { scenario: text });
+    $('transcript').textContent = r.transcript;
+    $('transcript-result').textContent = `${file.name}: result ${r.result}`;
+  } catch (e) {
+    $('transcript').textContent = `${file.name} was not run: ${e.message}`;
+    $('transcript-result').textContent = `${file.name}: refused`;
+  }
+}
 
 function setupControls() {
   $('zoom').value = String(ui.zoom);
-  $('hidden').checked = ui.hidden;
-  $('outlines').checked = ui.outlines;
-  $('sound').checked = ui.sound;
-  $('zoom').addEventListener('change', () => {
-    ui.zoom = Number($('zoom').value);
-    rememberUi();
-    for (const g of gauges.values()) placeRects(g);
-  });
-  for (const id of ['hidden', 'outlines', 'sound'])
-    $(id).addEventListener('change', () => {
-      ui[id] = $(id).checked;
-      rememberUi();
-      for (const g of gauges.values()) fetchFrame(g);
-    });
+  for (const id of ['hidden', 'mouse', 'sound']) {
+    $(id).checked = !!ui[id];
+    $(id).addEventListener('change', () => setOption(id, $(id).checked));
+  }
+  $('zoom').addEventListener('change', () => setZoom($('zoom').value === 'fit' ? 'fit' : Number($('zoom').value)));
+  $('pause').addEventListener('click', togglePause);
+  $('step').addEventListener('click', stepOnce);
+  $('search').addEventListener('input', filterVariables);
+  $('search').addEventListener('keydown', (ev) => { if (ev.key === 'Escape') { $('search').value = ''; filterVariables(); $('search').blur(); } });
   $('load').addEventListener('change', async () => {
     const file = $('load').files[0];
-    if (!file) return;
-    const text = await file.text();
-    $('transcript-box').open = true;
-    try {
-      const r = await api('/api/scenario', text);
-      $('transcript').textContent = r.transcript;
-    } catch (e) {
-      $('transcript').textContent = `${file.name}: ${e.message}`;
-    }
+    if (file) await loadScenario(file);
     $('load').value = '';
+  });
+  $('state-box').addEventListener('toggle', showModuleStateSoon);
+  document.addEventListener('visibilitychange', subscribe);
+  document.addEventListener('keydown', (ev) => {
+    if (ev.ctrlKey || ev.metaKey || ev.altKey || ev.defaultPrevented) return;
+    const t = ev.target;
+    if (t instanceof HTMLElement && (t.isContentEditable || t.matches('textarea, select, input:not([type=checkbox]):not([type=range])')))
+      return;
+    // Space and Enter keep their own meaning on a button or tick box.
+    if ((ev.key === ' ' || ev.key === 'Enter') && t instanceof HTMLElement && t.matches('button, input, a, summary')) return;
+    switch (ev.key) {
+      case '+': case '=': zoomStep(1); break;
+      case '-': case '_': zoomStep(-1); break;
+      case '0': setZoom('fit'); break;
+      case 'h': setOption('hidden', !ui.hidden); break;
+      case 'm': setOption('mouse', !ui.mouse); break;
+      case ' ': togglePause(); break;
+      case '.': stepOnce(); break;
+      case '/': $('search').focus(); $('search').select(); break;
+      default: return;
+    }
+    ev.preventDefault();
   });
 }
 
 setupControls();
-loadPanel().then(() => { frameLoop(); pollState(); })
-  .catch((e) => { setStatus('cannot read the panel: ' + e.message, true); setTimeout(() => location.reload(), 2000); });
+hoverText('');
+connect();
