@@ -1,9 +1,11 @@
 // The live panel's page end to end: starts `panelhost serve` with every built module and
-// drives the page in headless Chromium through playwright-core: gauges shown, a variable
-// turning needles, a click logging its key event, the magneto block crossing between the
-// overheads, a saved session replayed by `panelhost run`, a loaded scenario, and hot reload
-// of a rebuilt module file. Checks whose modules are not built are skipped, with the reason.
-// Started by run_e2e.sh, which passes paths in the environment and installs the driver.
+// drives the page in headless Chromium through playwright-core, at 1366 x 768: gauges drawn
+// from the channel, an idle page sent nothing, clicks, typed values sent once, coalesced slider
+// moves, sweeps, search, the keyboard, pause and single step, a saved session replayed by
+// `panelhost run`, a loaded scenario, reconnecting, and hot reload of a rebuilt module file; it
+// prints (never asserts) latency, frame rate and traffic figures. Checks whose modules are not
+// built are skipped, with the reason. Started by run_e2e.sh, which passes paths in the
+// environment and installs the driver; uses node and playwright-core only.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -17,6 +19,7 @@ const { chromium } = require('playwright-core');
 const moduleNames = ['captain_overhead', 'fo_overhead', 'engine_set', 'altimeter_pair', 'cowl_flaps'];
 const built = new Set(moduleNames.filter((m) => fs.existsSync(path.join(env.MODULE_DIR, m + '.so'))));
 const results = { passed: 0, failed: 0, skipped: 0 };
+const figures = [];
 const servers = [];
 let context = null;
 let profile = null;
@@ -45,83 +48,160 @@ async function check(name, needs, body) {
 
 function assert(condition, message) { if (!condition) throw new Error(message); }
 
+// A figure is recorded and printed at the end; nothing is asserted of it.
+function figure(text) {
+  figures.push(text);
+  console.log(`  figure: ${text}`);
+}
+
+function spread(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
+  return `median ${at(0.5).toFixed(1)} ms, 95th percentile ${at(0.95).toFixed(1)} ms, ` +
+         `min ${s[0].toFixed(1)}, max ${s[s.length - 1].toFixed(1)} (${s.length} trials)`;
+}
+
 // Polls until `probe` gives a true value; returns it, or fails after `ms` with `message`.
 async function until(probe, ms, message) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await probe();
     if (v) return v;
-    if (Date.now() > end) throw new Error(message);
-    await sleep(50);
+    if (Date.now() > end) throw new Error(typeof message === 'function' ? await message() : message);
+    await sleep(40);
   }
 }
 
-// Starts `panelhost serve` on a free port and waits for the address it prints.
-async function serve(args) {
-  const proc = spawn(env.PANELHOST, ['serve', '--port', '0', '--modules', env.MODULE_DIR, ...args],
+// Starts `panelhost serve` (on a free port unless `port` is given) and waits for its address.
+async function serve(args, port = 0) {
+  const proc = spawn(env.PANELHOST, ['serve', '--port', String(port), '--modules', env.MODULE_DIR, ...args],
                      { stdio: ['ignore', 'pipe', 'pipe'] });
   remember(proc.pid);
-  servers.push({ proc });
+  const server = { proc };
+  servers.push(server);
   let out = '';
   proc.stdout.on('data', (d) => { out += d; });
   proc.stderr.on('data', (d) => { out += d; });
-  const url = await until(() => (out.match(/http:\/\/127\.0\.0\.1:\d+\//) || [])[0], 20000,
-                          `panelhost serve printed no address: ${out}`);
-  return { proc, url, output: () => out };
+  server.url = await until(() => (out.match(/http:\/\/127\.0\.0\.1:\d+\//) || [])[0], 20000,
+                           () => `panelhost serve printed no address: ${out}`);
+  server.port = Number(server.url.match(/:(\d+)\//)[1]);
+  server.output = () => out;
+  return server;
 }
 
+async function stop(server) {
+  server.proc.kill('SIGTERM');
+  await Promise.race([new Promise((r) => (server.proc.exitCode !== null ? r() : server.proc.on('exit', r))), sleep(5000)]);
+}
+
+// Requests as a script sends them: JSON bodies say so (the server refuses others).
 async function api(server, p, body) {
   const res = await fetch(server.url + p.replace(/^\//, ''), body === undefined ? {} :
-    { method: 'POST', body: JSON.stringify(body) });
+    { method: 'POST', body: JSON.stringify(body), headers: { 'Content-Type': 'application/json' } });
   return res.json();
 }
+async function savedSession(server) { return (await fetch(server.url + 'api/scenario')).text(); }
 
-// Helpers that run in the page: a gauge's picture read back through a canvas, and where a
-// gauge point lies on the screen.
-async function regionSum(page, module, x, y, w, h) {
-  return page.evaluate(([module, x, y, w, h]) => {
-    const img = document.querySelector(`.card[data-module="${module}"] img`);
-    if (!img || !img.naturalWidth) return null;
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const ox = Number(img.dataset.originX || 0), oy = Number(img.dataset.originY || 0);
-    const d = g.getImageData(x - ox, y - oy, w, h).data;
-    let sum = 0;
-    for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] * 3 + d[i + 1] * 5 + d[i + 2] * 7) % 1000000007;
-    return sum;
-  }, [module, x, y, w, h]);
+// A page with a record of its channel: every frame it received and sent, and every HTTP request.
+async function openPage(url) {
+  const page = await context.newPage();
+  const wire = { received: 0, receivedBytes: 0, sent: [], http: [], sockets: 0 };
+  page.on('websocket', (ws) => {
+    wire.sockets++;
+    ws.on('framereceived', (f) => { wire.received++; wire.receivedBytes += f.payload.length; });
+    ws.on('framesent', (f) => {
+      let m = null;
+      try { m = JSON.parse(f.payload); } catch (e) { /* not JSON */ }
+      wire.sent.push(m || { raw: String(f.payload) });
+    });
+  });
+  page.on('request', (r) => wire.http.push(new URL(r.url()).pathname));
+  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  await page.goto(url);
+  await until(() => page.locator('#status').evaluate((s) => s.textContent.startsWith('live')), 10000,
+              'the page did not connect');
+  return { page, wire };
+}
+
+const requestsTo = (wire, p, token) => wire.sent.filter((m) => m.type === 'request' && m.path === p &&
+                                                           (token === undefined || m.body.token === token));
+
+// In the page: a checksum of a gauge's canvas over an area in gauge coordinates.
+const regionSum = (page, module, x, y, w, h) =>
+  page.evaluate((a) => window.livePanel.regionSum(...a), [module, x, y, w, h]);
+
+async function showCard(page, module) {
+  await page.locator(`.card[data-module="${module}"]`).scrollIntoViewIfNeeded();
+  // Once in view the page follows the gauge; its picture follows.
+  await until(() => page.evaluate((m) => window.livePanel.colours(m) >= 3, module), 5000, `${module} not drawn`);
+}
+
+// Where a gauge point lies on the screen: the canvas shows gauge point (originX, originY) first.
+async function gaugeToScreen(page, module, x, y) {
+  return page.locator(`.card[data-module="${module}"] canvas`).evaluate((c, [x, y]) => {
+    const box = c.getBoundingClientRect();
+    return { x: box.left + (x - Number(c.dataset.originX) + 0.5) * box.width / c.width,
+             y: box.top + (y - Number(c.dataset.originY) + 0.5) * box.height / c.height };
+  }, [x, y]);
 }
 
 async function clickGauge(page, module, x, y) {
-  const frame = page.locator(`.card[data-module="${module}"] .frame`);
-  const { ox, oy, zoom } = await frame.evaluate((f) => {
-    const img = f.querySelector('img');
-    return { ox: Number(img.dataset.originX || 0), oy: Number(img.dataset.originY || 0),
-             zoom: img.getBoundingClientRect().width / img.naturalWidth };
-  });
-  await frame.click({ position: { x: (x - ox + 0.5) * zoom, y: (y - oy + 0.5) * zoom } });
+  await showCard(page, module);
+  const at = await gaugeToScreen(page, module, x, y);
+  await page.mouse.click(at.x, at.y);
 }
 
-async function setVariable(page, token, value) {
-  const input = page.locator(`#variables tr[data-token="${token}"] input.value`);
-  await input.fill(String(value));
-  await input.press('Enter');
+const valueField = (page, token) => page.locator(`#variables .var[data-token="${token}"] input.value`);
+
+async function typeValue(page, token, value) {
+  const field = valueField(page, token);
+  await field.scrollIntoViewIfNeeded();
+  await field.fill(String(value));
+  await field.press('Enter');
 }
+
+async function blur(page) { await page.evaluate(() => document.activeElement && document.activeElement.blur()); }
 
 const logged = (page, number) => page.locator(`#log tr[data-kind="key"][data-number="${number}"]`).count();
 
+// Arms the page to time an action: from the moment the page sends its request to `path` until
+// the first drawing of `module` after which the area's pixels differ from now. Returns a
+// function that waits for the time and gives it (ms).
+async function timeToPixels(page, module, area, p) {
+  await page.evaluate(([module, area, p]) => {
+    const lp = window.livePanel;
+    const before = lp.regionSum(module, ...area);
+    lp.probe = { sentAt: null, result: null };
+    lp.onSend = (path, t) => { if (path === p && lp.probe.sentAt === null) lp.probe.sentAt = t; };
+    lp.onDraw = (m, t) => {
+      if (m !== module || lp.probe.sentAt === null || lp.probe.result !== null) return;
+      if (lp.regionSum(module, ...area) !== before) { lp.probe.result = t - lp.probe.sentAt; lp.onDraw = lp.onSend = null; }
+    };
+  }, [module, area, p]);
+  return () => until(() => page.evaluate(() => window.livePanel.probe.result), 5000,
+                     `no changed pixels of ${module} after ${p}`);
+}
+
+// Waits for a second in which the page was sent nothing, at most `ms`.
+async function quiet(wire, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const before = wire.received;
+    await sleep(1000);
+    if (wire.received === before) return;
+    if (Date.now() > end) throw new Error(`the panel never held still for a second in ${ms} ms`);
+  }
+}
+
 async function main() {
-  const timer = setTimeout(() => { console.log('FAIL - the checks took too long'); finish(1); }, 300000);
+  const timer = setTimeout(() => { console.log('FAIL - the checks took too long'); finish(1); }, 330000);
   timer.unref();
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-e2e-profile-'));
   context = await chromium.launchPersistentContext(profile, {
     executablePath: env.CHROMIUM,
     headless: true,
     acceptDownloads: true,
-    viewport: { width: 1800, height: 1250 },
+    viewport: { width: 1366, height: 768 },
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-proxy-server'],
@@ -131,25 +211,57 @@ async function main() {
   if (!built.size) return;
 
   const main = await serve([]);
-  const page = await context.newPage();
-  await page.goto(main.url);
+  const { page, wire } = await openPage(main.url);
 
-  await check('the page shows every built gauge', [], async () => {
-    await until(async () => (await page.locator('.card[data-module] img').evaluateAll(
-      (imgs) => imgs.filter((i) => i.naturalWidth > 0).length)) === built.size, 10000,
-      `expected ${built.size} gauge pictures`);
-    for (const m of built) assert(await page.locator(`.card[data-module="${m}"]`).count() === 1, `no card for ${m}`);
+  await check('the page draws every built gauge from its channel', [], async () => {
+    for (const m of built) {
+      assert(await page.locator(`.card[data-module="${m}"]`).count() === 1, `no card for ${m}`);
+      await showCard(page, m);
+    }
+    await page.locator('#gauges').evaluate((g) => g.scrollTo(0, 0));
+    assert(wire.sockets === 1, `${wire.sockets} channels opened`);
   });
 
-  await check('altitude 1000 turns the altimeter needles', ['altimeter_pair'], async () => {
-    const before = await regionSum(page, 'altimeter_pair', 60, 40, 190, 220);
-    assert(before !== null, 'no altimeter picture');
-    await setVariable(page, 74, 1000);
-    await until(async () => (await regionSum(page, 'altimeter_pair', 60, 40, 190, 220)) !== before, 5000,
-                'the needles did not move');
+  await check('the variables start where the server says, in their shown units',
+              ['altimeter_pair', 'engine_set'], async () => {
+    const cases = [
+      [74, 'altitude', 'ft', '0'],
+      [76, 'altimeter setting', 'inHg', '29.92'],
+      [75, 'altimeter setting', 'hPa', '1013.25'],
+      [144, 'engine 1 cylinder-head temperature', 'degC', '15'],   // delivered 51.2 on a bent scale
+      [147, 'engine 1 oil temperature', 'degC', '15'],
+      [152, 'engine 1 manifold pressure', 'inHg', '29.92'],
+    ];
+    for (const [token, name, unit, shown] of cases) {
+      const row = page.locator(`#variables .var[data-token="${token}"]`);
+      assert(await row.locator('.name').textContent() === name, `${token}: name ${await row.locator('.name').textContent()}`);
+      assert(await row.locator('.unit').textContent() === unit, `${token}: unit`);
+      const value = await valueField(page, token).inputValue();
+      assert(value === shown, `${token} (${name}) shows ${value}, not ${shown}`);
+    }
   });
 
-  await check('the left cowl flap OPEN lettering logs 66064 and moves the lever', ['cowl_flaps'], async () => {
+  await check('integer variables show as integers, codes and frequencies in hex', ['fo_overhead'], async () => {
+    for (const [token, shown] of [[38, '0x1200'], [23, '0x1080'], [132, '0']]) {
+      const value = await valueField(page, token).inputValue();
+      assert(value === shown, `${token} shows ${value}, not ${shown}`);
+    }
+  });
+
+  await check('an idle open page is sent nothing and sends nothing', [], async () => {
+    await quiet(wire, 20000);
+    const before = { received: wire.received, sent: wire.sent.length, http: wire.http.length };
+    await sleep(3000);
+    const frames = wire.received - before.received;
+    figure(`idle page: ${frames} frames received and ${wire.sent.length - before.sent} sent in 3 s`);
+    assert(frames === 0, `${frames} frames received by an idle page`);
+    assert(wire.sent.length === before.sent, 'an idle page sent frames');
+    assert(wire.http.length === before.http, 'an idle page made HTTP requests');
+    const polled = wire.http.filter((p) => p.startsWith('/api/') && !p.startsWith('/api/sound/'));
+    assert(polled.length === 0, `the page made API requests over HTTP: ${polled.join(' ')}`);
+  });
+
+  await check('a click on the cowl flap plate logs its key event and changes its pixels', ['cowl_flaps'], async () => {
     // The levers start at CLOSE; TRAIL first, so the picture before OPEN is not the first one.
     await clickGauge(page, 'cowl_flaps', 50, 100);
     await until(() => logged(page, 66066), 3000, 'TRAIL (66066) not logged');
@@ -161,31 +273,229 @@ async function main() {
     assert(row.includes('0x10210') && row.includes('cowl_flaps'), `log row: ${row}`);
     await until(async () => (await regionSum(page, 'cowl_flaps', 0, 0, 140, 117)) !== before, 3000,
                 'the lever picture did not change');
+    assert(requestsTo(wire, '/api/click').length === 2, 'the clicks did not go over the channel');
+  });
+
+  await check('the hover line and the cursor describe the rectangle under the mouse', ['cowl_flaps', 'fo_overhead'],
+              async () => {
+    const cases = [
+      ['cowl_flaps', 100, 100, ['rect 1 at 90,90 20×25', 'cursor 5 hand', 'mouse function'], 'pointer'],
+      ['fo_overhead', 119, 57, ['rect 13 at', 'cursor 2 decrease', 'key event 65880 (0x10158)'], 'w-resize'],
+      ['fo_overhead', 144, 57, ['rect 14 at', 'cursor 1 increase', 'key event 65879'], 'e-resize'],
+      ['fo_overhead', 185, 12, ['rect 1 at', 'cursor 3 push'], 'n-resize'],
+      ['fo_overhead', 185, 37, ['rect 2 at', 'cursor 4 pull'], 's-resize'],
+      ['fo_overhead', 700, 80, [], 'crosshair'],
+    ];
+    for (const [module, x, y, parts, css] of cases) {
+      await showCard(page, module);
+      const at = await gaugeToScreen(page, module, x, y);
+      await page.mouse.move(at.x, at.y);
+      const text = await page.locator('#hover').textContent();
+      // The point named is the one under the mouse, to a pixel (the screen has fractions of one).
+      const [, hx, hy] = text.match(new RegExp(`^${module} (-?\\d+),(-?\\d+)`)) || [];
+      assert(Math.abs(hx - x) <= 1 && Math.abs(hy - y) <= 1, `${module} ${x},${y}: hover says '${text}'`);
+      for (const part of parts) assert(text.includes(part), `${module} ${x},${y}: hover says '${text}', not '${part}'`);
+      if (!parts.length) assert(!text.includes('rect'), `${module} ${x},${y}: a rectangle where there is none`);
+      const cursor = await page.evaluate(({ x, y }) => getComputedStyle(document.elementFromPoint(x, y)).cursor, at);
+      assert(cursor === css, `${module} ${x},${y}: cursor ${cursor}, not ${css}`);
+    }
   });
 
   await check("an engine-1 magneto step on the first officer's overhead shows on the captain's",
               ['fo_overhead', 'captain_overhead'], async () => {
     const state0 = await api(main, '/api/state');
+    await showCard(page, 'captain_overhead');
     const before = await regionSum(page, 'captain_overhead', 0, 0, 1023, 85);
     await clickGauge(page, 'fo_overhead', 230, 44);
     const state1 = await until(async () => {
       const s = await api(main, '/api/state');
       return s.magneto && s.magneto.engine1Magneto !== state0.magneto.engine1Magneto && s;
     }, 3000, 'the magneto block did not change');
+    await page.locator('.card[data-module="captain_overhead"]').scrollIntoViewIfNeeded();
     await until(async () => (await regionSum(page, 'captain_overhead', 0, 0, 1023, 85)) !== before, 3000,
                 "the captain's overhead picture did not change");
     await until(async () => (await page.locator('#magneto').innerText()).includes(
       `engine1Magneto\t${state1.magneto.engine1Magneto}`), 3000, 'the magneto block table did not follow');
   });
 
-  await check('a loaded scenario runs in the live panel', ['cowl_flaps'], async () => {
-    const file = path.join(scratch, 'levers.scn');
-    // The left lever stands at OPEN after the check before: back to CLOSE.
-    fs.writeFileSync(file, 'set 76 29.92\nupdate 2\nclick cowl_flaps 5 100\n');
-    await page.locator('#load').setInputFiles(file);
-    await until(async () => (await page.locator('#transcript').textContent()).includes('key 66065'), 5000,
-                'the transcript shows no 66065');
-    await until(() => logged(page, 66065), 3000, '66065 not in the log');
+  await check('a typed altitude turns the needles; Enter sends it once and leaving the field sends nothing',
+              ['altimeter_pair'], async () => {
+    await showCard(page, 'altimeter_pair');
+    const before = await regionSum(page, 'altimeter_pair', 60, 40, 190, 220);
+    const sent = requestsTo(wire, '/api/variable', 74).length;
+    await typeValue(page, 74, 1000);
+    await valueField(page, 74).press('Tab');
+    await until(async () => (await regionSum(page, 'altimeter_pair', 60, 40, 190, 220)) !== before, 5000,
+                'the needles did not move');
+    await sleep(500);
+    const requests = requestsTo(wire, '/api/variable', 74).slice(sent);
+    assert(requests.length === 1, `${requests.length} requests for one Enter`);
+    assert(requests[0].body.value === 1000, `sent ${JSON.stringify(requests[0].body)}`);
+    const sets = (await savedSession(main)).split('\n').filter((l) => l === 'set 74 1000');
+    assert(sets.length === 1, `the session has ${sets.length} lines 'set 74 1000'`);
+    assert(await valueField(page, 74).inputValue() === '1000', 'the field does not show 1000');
+  });
+
+  await check('a typed value that is no number is refused on the page and sends nothing', ['altimeter_pair'],
+              async () => {
+    const sent = requestsTo(wire, '/api/variable', 74).length;
+    await typeValue(page, 74, 'a lot');
+    assert(await valueField(page, 74).evaluate((f) => f.classList.contains('bad')), 'the field is not marked');
+    await blur(page);
+    await sleep(200);
+    assert(requestsTo(wire, '/api/variable', 74).length === sent, 'a request was sent');
+    assert(await valueField(page, 74).inputValue() === '1000', 'the field did not go back to the value');
+  });
+
+  await check('slider moves are coalesced, sent in order, and the last one wins', ['altimeter_pair'], async () => {
+    const sent = requestsTo(wire, '/api/variable', 76).length;
+    const moves = 40;
+    await page.locator('#variables .var[data-token="76"] input[type=range]').evaluate((s, moves) => {
+      for (let i = 1; i <= moves; ++i) {
+        s.value = String(28 + i * 0.05);
+        s.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    }, moves);
+    const last = 28 + moves * 0.05;
+    await until(async () => Math.abs((await api(main, '/api/state')).values['76'] - last) < 1e-9, 5000,
+                'the last slider value did not reach the panel');
+    await sleep(300);
+    const values = requestsTo(wire, '/api/variable', 76).slice(sent).map((m) => m.body.value);
+    assert(values.length >= 2 && values.length < moves, `${values.length} requests for ${moves} moves`);
+    assert(values.every((v, i) => i === 0 || v > values[i - 1]), `out of order: ${values.join(' ')}`);
+    assert(Math.abs(values[values.length - 1] - last) < 1e-9, `the last request sent ${values[values.length - 1]}`);
+    await typeValue(page, 76, 29.92);
+  });
+
+  await check('a sweep moves a value on its own until it is stopped', ['altimeter_pair'], async () => {
+    const row = page.locator('#variables .var[data-token="74"]');
+    await row.scrollIntoViewIfNeeded();
+    await row.locator('input.from').fill('0');
+    await row.locator('input.to').fill('2000');
+    await row.locator('input.seconds').fill('3');
+    await row.locator('button.sweep-button').click();
+    await until(async () => (await row.locator('button.sweep-button').textContent()) === 'stop', 3000,
+                'the row does not show the sweep');
+    const sent = wire.sent.length;
+    const seen = new Set();
+    await until(async () => { seen.add(await valueField(page, 74).inputValue()); return seen.size >= 4; }, 5000,
+                'the altitude did not move');
+    assert(wire.sent.length === sent, 'the page sent requests while the sweep ran');
+    await row.locator('button.sweep-button').click();
+    await until(async () => (await row.locator('button.sweep-button').textContent()) === 'sweep', 3000,
+                'the sweep did not stop');
+    assert((await api(main, '/api/state')).sweeps.length === 0, 'the panel still sweeps');
+    await typeValue(page, 74, 1000);
+  });
+
+  await check('search filters the variables by name, unit or token', [], async () => {
+    const { variables } = await api(main, '/api/panel');
+    const cases = [
+      ['oil', (v) => v.name.includes('oil')],
+      ['inhg', (v) => v.unit === 'inHg'],
+      ['#74', (v) => v.token === 74],
+      ['engine 2 temperature', (v) => v.name.startsWith('engine 2') && v.name.includes('temperature')],
+      ['no such variable', () => false],
+    ];
+    await blur(page);
+    await page.keyboard.press('/');
+    assert(await page.evaluate(() => document.activeElement.id) === 'search', '/ does not focus the search');
+    for (const [words, expected] of cases) {
+      await page.locator('#search').fill(words);
+      const shown = await page.locator('#variables .var:not([hidden])').evaluateAll(
+        (rows) => rows.map((r) => Number(r.dataset.token)));
+      const want = variables.filter(expected).map((v) => v.token);
+      assert(JSON.stringify(shown) === JSON.stringify(want), `'${words}' shows ${shown.join(' ')}, wants ${want.join(' ')}`);
+    }
+    await page.locator('#search').press('Escape');
+    assert(await page.locator('#variables .var:not([hidden])').count() === variables.length, 'Escape kept a filter');
+  });
+
+  await check('keys: + and - zoom, 0 fits the width', ['altimeter_pair'], async () => {
+    await blur(page);
+    const width = () => page.locator('.card[data-module="altimeter_pair"] canvas').evaluate(
+      (c) => c.getBoundingClientRect().width / c.width);
+    const room = await page.locator('#gauges').evaluate((g) => g.clientWidth);
+    await page.keyboard.press('0');
+    const fit = await width();
+    assert(fit < 1 && fit * 2599 <= room, `fit shows the altimeter at ${fit}`);
+    for (const [key, zoom] of [['+', 1], ['+', 1.5], ['-', 1], ['-', 0.75], ['-', 0.5]]) {
+      await page.keyboard.press(key);
+      const z = await width();
+      assert(Math.abs(z - zoom) < 0.01, `after ${key} the zoom is ${z}, not ${zoom}`);
+    }
+    await page.keyboard.press('0');
+    assert(Math.abs((await width()) - fit) < 0.01, '0 did not fit the width again');
+  });
+
+  await check('keys: h shows the hidden area, m outlines the mouse rectangles', ['cowl_flaps'], async () => {
+    await showCard(page, 'cowl_flaps');
+    await blur(page);
+    const canvas = page.locator('.card[data-module="cowl_flaps"] canvas');
+    const geometry = () => canvas.evaluate((c) => `${c.width}x${c.height}@${c.dataset.originX},${c.dataset.originY}`);
+    const plainGeometry = await geometry();
+    await page.keyboard.press('h');
+    await until(async () => (await geometry()) !== plainGeometry, 3000, 'the hidden area did not show');
+    assert(await page.locator('#hidden').isChecked(), 'the box is not ticked');
+    await page.keyboard.press('h');
+    await until(async () => (await geometry()) === plainGeometry, 3000, 'the hidden area stayed');
+    const before = await regionSum(page, 'cowl_flaps', 0, 0, 300, 117);
+    await page.keyboard.press('m');
+    await until(async () => (await regionSum(page, 'cowl_flaps', 0, 0, 300, 117)) !== before, 3000,
+                'no outlines drawn');
+    assert(await page.locator('#mouse').isChecked(), 'the box is not ticked');
+    await page.keyboard.press('m');
+    await until(async () => (await regionSum(page, 'cowl_flaps', 0, 0, 300, 117)) === before, 3000,
+                'the outlines stayed');
+  });
+
+  await check('space pauses the panel, . runs exactly one update, space resumes', [], async () => {
+    await blur(page);
+    const ticks = async () => Number(await page.locator('#ticks').getAttribute('data-ticks'));
+    const serverTicks = async () => (await api(main, '/api/state')).ticks;
+    await page.keyboard.press(' ');
+    await until(async () => (await page.locator('#pause').textContent()) === 'resume', 3000, 'not paused');
+    await sleep(300);
+    const still = await serverTicks();
+    await sleep(400);
+    assert(await serverTicks() === still, 'the panel went on while paused');
+    // A still panel tells nothing, so the page learns the update it is at from the first step.
+    const shown = await ticks();
+    await page.keyboard.press('.');
+    await until(async () => (await ticks()) !== shown, 3000, '. showed no update');
+    const t0 = await ticks();
+    assert(t0 === still + 1 && (await serverTicks()) === t0, `the page shows update ${t0}, the panel was at ${still}`);
+    for (let i = 1; i <= 2; ++i) {
+      await page.keyboard.press('.');
+      await until(async () => (await ticks()) === t0 + i, 3000, async () => `. did not show update ${t0 + i} (${await ticks()})`);
+      await sleep(300);
+      assert(await ticks() === t0 + i && (await serverTicks()) === t0 + i, 'one step ran more than one update');
+    }
+    await page.keyboard.press(' ');
+    await until(async () => (await page.locator('#pause').textContent()) === 'pause', 3000, 'not resumed');
+    assert((await api(main, '/api/state')).paused === false, 'the panel is still paused');
+  });
+
+  await check('figures: a click on the cowl flap to changed pixels, a typed value to changed pixels',
+              ['cowl_flaps', 'altimeter_pair'], async () => {
+    const clicks = [];
+    for (let i = 0; i < 12; ++i) {
+      await showCard(page, 'cowl_flaps');
+      const wait = await timeToPixels(page, 'cowl_flaps', [0, 0, 140, 117], '/api/click');
+      await clickGauge(page, 'cowl_flaps', i % 2 ? 100 : 5, 100);  // the left lever to OPEN, to CLOSE
+      clicks.push(await wait());
+      await sleep(150);
+    }
+    figure(`click to changed pixels: ${spread(clicks)}`);
+    const typed = [];
+    await showCard(page, 'altimeter_pair');
+    for (let i = 0; i < 8; ++i) {
+      const wait = await timeToPixels(page, 'altimeter_pair', [60, 40, 190, 220], '/api/variable');
+      await typeValue(page, 74, i % 2 ? 1000 : 1500);
+      typed.push(await wait());
+    }
+    await blur(page);
+    figure(`typed value to changed pixels: ${spread(typed)}`);
   });
 
   await check('the saved session replays with panelhost run to the same key events', [], async () => {
@@ -199,24 +509,111 @@ async function main() {
       transcript = execFileSync(env.PANELHOST, ['run', file, '--modules', env.MODULE_DIR, '--out', scratch],
                                 { encoding: 'utf8', timeout: 60000 });
     } catch (e) {
-      throw new Error(`panelhost run failed: ${e.stdout || e.message}`);
+      throw new Error(`panelhost run failed (${e.status}): ${e.stdout || e.message}`);
     }
     const replayed = [...transcript.matchAll(/^ {2}key (\d+) /gm)].map((m) => Number(m[1]));
     assert(JSON.stringify(replayed) === JSON.stringify(liveKeys),
            `live ${liveKeys.join(' ')} but replayed ${replayed.join(' ')}`);
   });
 
+  await check('a loaded scenario runs in the live panel and shows its transcript', ['cowl_flaps'], async () => {
+    const file = path.join(scratch, 'levers.scn');
+    // Whatever the left lever stands at, TRAIL then CLOSE.
+    fs.writeFileSync(file, 'set 76 29.92\nupdate 2\nclick cowl_flaps 50 100\nupdate 1\nclick cowl_flaps 5 100\n');
+    await page.locator('#load').setInputFiles(file);
+    await until(async () => (await page.locator('#transcript').textContent()).includes('key 66065'), 5000,
+                'the transcript shows no 66065');
+    assert(await page.locator('#transcript-box').evaluate((d) => d.open), 'the transcript is not open');
+    assert((await page.locator('#transcript-result').textContent()).includes('result 0'), 'no result shown');
+    await until(() => logged(page, 66065), 3000, '66065 not in the log');
+    assert(requestsTo(wire, '/api/scenario').length === 1, 'the scenario did not go over the channel');
+  });
+
+  await check('a scenario the live panel does not run is refused whole, with the reason', ['cowl_flaps'], async () => {
+    const file = path.join(scratch, 'expect.scn');
+    fs.writeFileSync(file, 'click cowl_flaps 100 100\nexpect events 1\n');
+    const before = (await api(main, '/api/state')).nextEvent;
+    await page.locator('#load').setInputFiles(file);
+    await until(async () => (await page.locator('#transcript').textContent()).includes('was not run'), 5000,
+                'no refusal shown');
+    assert((await page.locator('#transcript').textContent()).includes('line 2'), 'the reason names no line');
+    assert((await api(main, '/api/state')).nextEvent === before, 'a step of the refused scenario ran');
+  });
+
   if (env.SCREENSHOT) {
-    await page.locator('#outlines').check();
-    await page.locator('#state-box summary').click();
-    await page.evaluate(() => window.scrollTo(0, 0));
-    const rect = page.locator('.card[data-module="cowl_flaps"] .rect').first();
-    if (await rect.count()) await rect.hover().catch(() => {});
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await sleep(600);
+    // A panel in flight: engines running, an altitude set, magnetos on.
+    const values = [[76, 29.92], [75, 1013.25], [136, 2250], [171, 2200], [152, 24.5], [187, 24.2], [148, 72], [183, 70], [147, 78], [182, 75],
+                    [144, 185], [179, 180], [350, 9], [74, 4500], [109, 4500], [107, 270], [83, 265], [120, 500]];
+    for (const [token, v] of values)
+      if (await page.locator(`#variables .var[data-token="${token}"]`).count()) await typeValue(page, token, v);
+    await blur(page);
+    await page.locator('#transcript-box').evaluate((d) => { d.open = false; });
+    await page.locator('#search').fill('engine 1');
+    await page.locator('#search').dispatchEvent('input');
+    if (built.has('cowl_flaps')) {
+      await clickGauge(page, 'cowl_flaps', 50, 100);
+      await clickGauge(page, 'cowl_flaps', 250, 100);
+    }
+    await page.locator('#gauges').evaluate((g) => g.scrollTo(0, 0));
+    await sleep(1500);
+    if (built.has('fo_overhead')) {
+      const at = await gaugeToScreen(page, 'fo_overhead', 225, 40);
+      await page.mouse.move(at.x, at.y);
+    }
+    await sleep(300);
     await page.screenshot({ path: env.SCREENSHOT });
     console.log(`screenshot: ${env.SCREENSHOT}`);
+    await page.locator('#search').fill('');
+    await page.locator('#search').dispatchEvent('input');
   }
+
+  await check('figures: frames a second per moving gauge and bytes a second, every double swept',
+              ['altimeter_pair'], async () => {
+    // Small enough that every gauge is in view, so the page follows them all.
+    await blur(page);
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('-');
+    const buttons = page.locator('#variables button.sweep-button');
+    const count = await buttons.count();
+    for (let i = 0; i < count; ++i) await buttons.nth(i).click();
+    await until(async () => (await api(main, '/api/state')).sweeps.length === count, 5000, 'not every sweep runs');
+    await sleep(1000);
+    const take = () => page.evaluate(() => ({ draws: { ...window.livePanel.stats.draws }, bytes: window.livePanel.stats.bytes,
+                                              t: performance.now() }));
+    const a = await take();
+    await sleep(5000);
+    const b = await take();
+    const seconds = (b.t - a.t) / 1000;
+    const rates = Object.keys(b.draws).filter((m) => b.draws[m] > (a.draws[m] || 0))
+      .map((m) => `${m} ${((b.draws[m] - (a.draws[m] || 0)) / seconds).toFixed(1)}`);
+    const { rate } = await api(main, '/api/panel');
+    figure(`${count} doubles swept at ${rate} updates a second: frames a second ${rates.join(', ')}`);
+    figure(`bytes received while sweeping: ${Math.round((b.bytes - a.bytes) / seconds / 1024)} kB/s`);
+    for (let i = 0; i < count; ++i) if ((await buttons.nth(i).textContent()) === 'stop') await buttons.nth(i).click();
+    await until(async () => (await api(main, '/api/state')).sweeps.length === 0, 5000, 'the sweeps did not stop');
+    await page.keyboard.press('0');
+  });
+
+  await check('the page shows a lost server and takes a fresh hello when it is back', ['cowl_flaps'], async () => {
+    const first = await serve(['cowl_flaps']);
+    const { page: p, wire: w } = await openPage(first.url);
+    await showCard(p, 'cowl_flaps');
+    await stop(first);
+    await until(() => p.locator('#status').evaluate((s) => s.classList.contains('lost')), 5000, 'no loss shown');
+    assert((await p.locator('#status').textContent()).includes('trying again'), 'the status names no retry');
+    await sleep(2500);
+    const tries = w.sockets;
+    const again = await serve(['cowl_flaps'], first.port);
+    await until(() => p.locator('#status').evaluate((s) => s.textContent.startsWith('live')), 10000,
+                'the page did not connect again');
+    figure(`reconnecting: ${tries} connection attempts over the 2.5 s the server was away`);
+    const draws = await p.evaluate(() => window.livePanel.stats.draws.cowl_flaps);
+    await clickGauge(p, 'cowl_flaps', 100, 100);
+    await until(() => logged(p, 66064), 3000, 'no click after reconnecting');
+    await until(async () => (await p.evaluate(() => window.livePanel.stats.draws.cowl_flaps)) > draws, 3000,
+                'no picture after reconnecting');
+    await p.close();
+    await stop(again);
+  });
 
   await check('a rebuilt module is reloaded in place; a broken one keeps the old build', ['altimeter_pair'],
               async () => {
@@ -226,10 +623,10 @@ async function main() {
     const original = fs.readFileSync(path.join(env.MODULE_DIR, 'altimeter_pair.so'));
     fs.writeFileSync(file, original);
     const watched = await serve([file, '--watch']);
-    const p = await context.newPage();
-    await p.goto(watched.url);
+    const { page: p } = await openPage(watched.url);
     const card = p.locator('.card[data-module="altimeter_pair"]');
     await until(async () => (await card.getAttribute('data-generation')) === '1', 10000, 'no build 1 card');
+    await showCard(p, 'altimeter_pair');
     const needlesOf = async () => (await api(watched, '/api/state')).modules[0].elements.filter((e) => 'angle' in e);
     // The page may be a few frames behind the panel: a picture counts once it holds still.
     const settled = async (differentFrom) => {
@@ -244,7 +641,7 @@ async function main() {
     };
     const zeroFeet = await settled(null);
     const atZero = JSON.stringify(await needlesOf());
-    await setVariable(p, 74, 1000);
+    await typeValue(p, 74, 1000);
     // The long needle turns a whole turn for 1000 feet, at most 6 degrees an update.
     const atRest = JSON.stringify(await until(async () => {
       const n = await needlesOf();
@@ -255,13 +652,11 @@ async function main() {
     const writtenAt = Date.now();
     fs.writeFileSync(file, Buffer.concat([original, Buffer.from('another build')]));
     await until(async () => (await card.getAttribute('data-generation')) === '2', 5000, 'the page did not switch');
-    const took = Date.now() - writtenAt;
-    console.log(`  build 2 on the page ${took} ms after the file was written`);
-    assert(took < 3000, `build 2 took ${took} ms to show`);
-    await until(async () => (await p.locator('.card[data-module="altimeter_pair"] img').getAttribute(
-      'data-generation')) === '2', 3000, 'no picture of build 2');
-    assert((await p.locator('#variables tr[data-token="74"] input.value').inputValue()) === '1000',
-           'the altitude was lost');
+    figure(`hot reload: build 2 on the page ${Date.now() - writtenAt} ms after the file was written`);
+    assert((await card.locator('.notice').textContent()).includes('build 2'), 'no reload notice on the card');
+    await until(async () => (await card.locator('canvas').getAttribute('data-generation')) === '2', 3000,
+                'no picture of build 2');
+    assert(await valueField(p, 74).inputValue() === '1000', 'the altitude was lost');
     await until(async () => JSON.stringify(await needlesOf()) === atRest, 3000,
                 'build 2 does not stand its needles at 1000 feet');
     await settled(zeroFeet);
@@ -270,19 +665,17 @@ async function main() {
     await until(async () => (await card.locator('.error').textContent()).includes('keeps running'), 5000,
                 'no error shown for the broken file');
     assert((await card.getAttribute('data-generation')) === '2', 'the broken file replaced build 2');
-    const frames = await p.evaluate(() => window.livePanel.framesShown);
     const s0 = await api(watched, '/api/state');
     await sleep(500);
     const s1 = await api(watched, '/api/state');
     assert(s1.modules[0].updates > s0.modules[0].updates, 'build 2 stopped updating');
     assert(s1.values['74'] === 1000, 'the altitude was lost');
-    assert((await p.evaluate(() => window.livePanel.framesShown)) >= frames, 'frames stopped');
     await p.close();
   });
 }
 
 async function finish(code) {
-  for (const s of servers) s.proc.kill('SIGTERM');
+  for (const s of servers) if (s.proc.exitCode === null) s.proc.kill('SIGTERM');
   await Promise.race([Promise.all(servers.map((s) => new Promise((r) => {
     if (s.proc.exitCode !== null) r(); else s.proc.on('exit', r);
   }))), sleep(5000)]);
@@ -290,6 +683,10 @@ async function finish(code) {
   if (context) await Promise.race([context.close().catch(() => {}), sleep(5000)]);
   fs.rmSync(scratch, { recursive: true, force: true });
   if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  if (figures.length) {
+    console.log(`figures (recorded, not checked; load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}):`);
+    for (const f of figures) console.log(`  ${f}`);
+  }
   console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
   process.exit(code || (results.failed ? 1 : 0));
 }
