@@ -184,6 +184,7 @@ void LivePanel::subscribe(uint64_t channel, const json& wanted) {
     if (found == channels_.end()) return;
     Channel& c = found->second;
     json answer = json::array();
+    const std::set<int> followed = std::move(c.views);
     c.views.clear();
     if (wanted.is_array())
         for (const json& w : wanted) {
@@ -197,7 +198,7 @@ void LivePanel::subscribe(uint64_t channel, const json& wanted) {
             View* v = viewFor(module, options);
             if (!v) continue;
             c.views.insert(v->id);
-            c.needWhole.insert(v->id);
+            if (!followed.count(v->id)) c.needWhole.insert(v->id);  // a view followed already goes on as it is
             answer.push_back({{"id", v->id}, {"module", module}, {"hidden", options.showHidden},
                               {"mouse", options.outlineMouse}});
         }
@@ -208,11 +209,18 @@ void LivePanel::subscribe(uint64_t channel, const json& wanted) {
     });
     std::vector<ChannelMessage> messages{{false, json{{"type", "views"}, {"views", answer}}.dump()}};
     for (auto& v : views_)
-        if (c.views.count(v->id)) {
-            Entry* e = entry(v->module);
-            if (v->generation != e->generation) v->picture = GaugeView(v->options);
-            v->generation = e->generation;
-            renderer_.refresh(v->picture, *e->module);
+        if (c.views.count(v->id) && c.needWhole.count(v->id)) {
+            // A view another page follows is sent as that page has it, and what changed since
+            // goes to both with the next update: refreshing it here would keep those changes
+            // from the other page.
+            bool shared = false;
+            for (const auto& [id, other] : channels_) shared = shared || (id != channel && other.views.count(v->id));
+            if (!shared) {
+                Entry* e = entry(v->module);
+                if (v->generation != e->generation) v->picture = GaugeView(v->options);
+                v->generation = e->generation;
+                renderer_.refresh(v->picture, *e->module);
+            }
             messages.push_back({true, wholePicture(*v)});
             c.needWhole.erase(v->id);
         }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <libdeflate.h>
 #include <nlohmann/json.hpp>
 
 #include "scenario.h"
@@ -677,6 +678,71 @@ TEST_F(ChannelTest, ASingleStepOfAStillPanelIsToldWithItsCounts) {
     sent.clear();
     live->tick();
     EXPECT_TRUE(sent.empty()) << "the next still update is not told";
+}
+
+// A gauge's picture as a page builds it from the picture messages it was sent for one view:
+// each whole picture starts it again, each area is inflated and laid in at its place.
+std::vector<uint8_t> pictureSent(const std::vector<std::pair<uint64_t, host::serve::ChannelMessage>>& sent,
+                                 uint64_t channel, int view) {
+    std::vector<uint8_t> rgba;
+    int32_t originX = 0, originY = 0;
+    uint32_t width = 0;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    for (const auto& [to, m] : sent) {
+        const std::string& p = m.payload;
+        if (to != channel || !m.binary || uint16_t(uint8_t(p[2]) | (uint8_t(p[3]) << 8)) != view) continue;
+        if (p[1] & 1) {
+            originX = int32_t(u32(p, 4));
+            originY = int32_t(u32(p, 8));
+            width = u32(p, 12);
+            rgba.assign(size_t(width) * u32(p, 16) * 4, 0);
+        }
+        const uint16_t areas = uint16_t(uint8_t(p[24]) | (uint8_t(p[25]) << 8));
+        size_t at = 26;
+        for (int i = 0; i < areas; ++i) {
+            const int32_t x = int32_t(u32(p, at)) - originX, y = int32_t(u32(p, at + 4)) - originY;
+            const size_t w = uint16_t(uint8_t(p[at + 8]) | (uint8_t(p[at + 9]) << 8));
+            const size_t h = uint16_t(uint8_t(p[at + 10]) | (uint8_t(p[at + 11]) << 8));
+            const size_t bytes = u32(p, at + 12);
+            std::vector<uint8_t> area(w * h * 4);
+            size_t got = 0;
+            EXPECT_EQ(libdeflate_deflate_decompress(inflater, p.data() + at + 16, bytes, area.data(), area.size(), &got),
+                      LIBDEFLATE_SUCCESS);
+            for (size_t row = 0; row < h; ++row)
+                std::copy_n(area.data() + row * w * 4, w * 4, rgba.data() + ((size_t(y) + row) * width + size_t(x)) * 4);
+            at += 16 + bytes;
+        }
+    }
+    libdeflate_free_decompressor(inflater);
+    return rgba;
+}
+
+TEST_F(ChannelTest, APageThatFollowsAViewAlreadyIsNotSentItWholeAgain) {
+    live->channelText(1, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}]})");
+    sent.clear();
+    live->channelText(1, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}, {"module": "cowl_flaps"}]})");
+    ASSERT_EQ(texts().size(), 1u);
+    ASSERT_EQ(texts()[0]["views"].size(), 2u);
+    ASSERT_EQ(pictures().size(), 1u) << "only the view newly followed comes whole";
+    EXPECT_EQ(int(uint8_t(pictures()[0][2])), texts()[0]["views"][1]["id"].get<int>());
+}
+
+TEST_F(ChannelTest, EveryPageBuildsTheSamePictureWhenAnotherStartsFollowingItsView) {
+    live->channelText(1, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}]})");
+    const int view = texts().back()["views"][0]["id"].get<int>();
+    live->tick();
+    // Updates run by a scenario change the picture between two publications (the setting's
+    // text, which no later update changes again); a second page starts following the view then.
+    callJson(*live, "POST", "/api/scenario", R"({"scenario": "set 76 30.1\nupdate 2\n"})");
+    live->channelOpened(2);
+    live->channelText(2, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}]})");
+    live->tick();
+    live->channelOpened(3);
+    live->channelText(3, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}]})");
+    const std::vector<uint8_t> now = pictureSent(sent, 3, view);
+    ASSERT_FALSE(now.empty());
+    EXPECT_TRUE(pictureSent(sent, 1, view) == now) << "the page that followed first";
+    EXPECT_TRUE(pictureSent(sent, 2, view) == now) << "the page that came while the picture changed";
 }
 
 // ---- the server on a socket ----
