@@ -187,7 +187,10 @@ function onText(m) {
       if (p) { link.pending.delete(m.id); p.resolve({ status: m.status, body: m.body }); }
       break;
     }
-    case 'error': hoverText(`panelhost serve: ${m.error}`, true); break;
+    case 'error':
+      // Before a hello (too many pages open, say) the status says why; after, the hover line.
+      if (link.open) hoverText(`panelhost serve: ${m.error}`, true); else setStatus(m.error, 'lost');
+      break;
   }
 }
 
