@@ -274,6 +274,39 @@ async function main() {
     await until(async () => (await regionSum(page, 'cowl_flaps', 0, 0, 140, 117)) !== before, 3000,
                 'the lever picture did not change');
     assert(requestsTo(wire, '/api/click').length === 2, 'the clicks did not go over the channel');
+    // The levers start a sound; the page plays it from the module's own resource.
+    await until(() => wire.http.some((p) => /^\/api\/sound\/cowl_flaps\/\d+$/.test(p)), 3000,
+                async () => `no sound fetched: ${JSON.stringify(await page.evaluate(() => window.livePanel.soundsStarted))}`);
+  });
+
+  await check('a click lands on its gauge point at any zoom, with or without the hidden area', ['cowl_flaps'],
+              async () => {
+    const setOptions = async (zoom, hidden) => {
+      await page.locator('#zoom').selectOption(zoom);
+      if (await page.locator('#hidden').isChecked() !== hidden) await page.locator('#hidden').click();
+      await blur(page);
+    };
+    const cases = [['2', true], ['0.5', true], ['1.5', false], ['fit', false]];
+    try {
+      for (const [zoom, hidden] of cases) {
+        await setOptions(zoom, hidden);
+        await page.locator('.card[data-module="cowl_flaps"]').scrollIntoViewIfNeeded();
+        const origin = hidden ? '-1' : '0';
+        await until(async () => (await page.locator('.card[data-module="cowl_flaps"] canvas').getAttribute('data-origin-x')) === origin,
+                    5000, async () => `zoom ${zoom}: the picture's origin is not ${origin} (hidden ${await page.locator('#hidden').isChecked()}, ` +
+                      `asked for ${JSON.stringify(wire.sent.filter((m) => m.type === 'subscribe').pop())})`);
+        // The left lever's CLOSE and OPEN, near their rectangles' lower right corners: a point
+        // a few pixels off lands outside them.
+        for (const [x, y, number] of [[17, 111, 66065], [107, 111, 66064]]) {
+          const before = await logged(page, number);
+          await clickGauge(page, 'cowl_flaps', x, y);
+          await until(async () => (await logged(page, number)) === before + 1, 3000,
+                      `zoom ${zoom}, hidden ${hidden}: the click at ${x},${y} did not log ${number}`);
+        }
+      }
+    } finally {
+      await setOptions('fit', false);
+    }
   });
 
   await check('the hover line and the cursor describe the rectangle under the mouse', ['cowl_flaps', 'fo_overhead'],
@@ -426,6 +459,36 @@ async function main() {
     }
     await page.keyboard.press('0');
     assert(Math.abs((await width()) - fit) < 0.01, '0 did not fit the width again');
+  });
+
+  await check("a gauge's own zoom overrides the page's; a folded gauge is not followed", ['altimeter_pair'], async () => {
+    const card = page.locator('.card[data-module="altimeter_pair"]');
+    const scale = () => card.locator('canvas').evaluate((c) => c.getBoundingClientRect().width / c.width);
+    await card.locator('select').selectOption('2');
+    assert(Math.abs((await scale()) - 2) < 0.01, 'the card is not at 200%');
+    await page.locator('#zoom').selectOption('0.5');
+    assert(Math.abs((await scale()) - 2) < 0.01, "the page's zoom moved the card's own");
+    await card.locator('select').selectOption('page');
+    assert(Math.abs((await scale()) - 0.5) < 0.01, "the card does not follow the page's zoom again");
+    await page.locator('#zoom').selectOption('fit');
+    await card.scrollIntoViewIfNeeded();
+    const followed = () => {
+      const asked = wire.sent.filter((m) => m.type === 'subscribe').pop();
+      return asked.views.some((v) => v.module === 'altimeter_pair');
+    };
+    await card.locator('button.fold').click();
+    await until(() => !followed(), 3000, 'the folded gauge is still followed');
+    const draws = await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair);
+    await typeValue(page, 74, 1200);
+    await sleep(500);
+    assert(await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair) === draws, 'a folded gauge was drawn');
+    await card.locator('button.fold').click();
+    await until(() => followed(), 3000, 'the unfolded gauge is not followed');
+    // Taken up again, it comes whole, as it stands now.
+    await until(async () => (await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair)) > draws, 3000,
+                'no picture after unfolding');
+    await typeValue(page, 74, 1000);
+    await blur(page);
   });
 
   await check('keys: h shows the hidden area, m outlines the mouse rectangles', ['cowl_flaps'], async () => {
