@@ -742,7 +742,7 @@ function showModuleState() {
 function showCounters() {
   $('ticks').textContent = state.ticks;
   $('ticks').dataset.ticks = state.ticks;
-  $('ticks').title = `${state.updates} module updates`;
+  $('ticks').title = `${state.updates} module updates so far`;
 }
 
 // Bytes a second the page receives, looked at once a second (the page's own clock: it asks the
