@@ -598,11 +598,13 @@ bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
     return true;
 }
 
-bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error) {
+bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error,
+                       std::shared_ptr<const PanelLayout> layout) {
     static const ScenarioOptions none;
     std::ostringstream nowhere;
     Runner r{none, nowhere, panel};
     r.acting = false;
+    r.layout = std::move(layout);
     try {
         runStep(r, step);
     } catch (const StepError& e) {
@@ -615,6 +617,7 @@ bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& erro
 int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options, std::ostream& out,
                 Panel& panel) {
     Runner r{options, out, panel};
+    r.layout = options.layout;
     auto previous = panel.onEvent;
     panel.onEvent = [&out](const Event& e) {
         out << "  " << eventKindName(e.kind) << " " << e.number;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace host {
 
 class Renderer;
 struct ScenarioStep;
+struct PanelLayout;
 
 struct ScenarioOptions {
     std::vector<std::string> moduleDirs;  // where module names are looked up
@@ -24,6 +26,7 @@ struct ScenarioOptions {
     std::string baseDir = ".";            // where compare finds its reference pictures
     Renderer* renderer = nullptr;         // draws the pictures when given (kept across runs)
     std::function<void(const ScenarioStep&)> stepDone;  // told of each step that ran through
+    std::shared_ptr<const PanelLayout> layout;           // a panel open already (the live panel's)
 };
 
 struct ScenarioStep {
@@ -51,6 +54,7 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
 // Checks one step against the panel as it is, without running it: the verb, the number and
 // form of its words, every number, and the modules and elements it names. False with `error`
 // ("usage: ...", "not a number: ...", "module not loaded: ...").
-bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error);
+bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error,
+                       std::shared_ptr<const PanelLayout> layout = nullptr);
 
 }  // namespace host

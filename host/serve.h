@@ -25,6 +25,7 @@
 
 #include "cli.h"
 #include "panel.h"
+#include "panel_config.h"
 #include "render.h"
 #include "serve_transport.h"
 
@@ -96,6 +97,10 @@ public:
 
     // Loads the module file into the panel and starts it (query, install, initialize).
     bool add(const std::string& path, std::string& error);
+    // Reads an aircraft's panel.cfg and adds every module its windows name (each once, as
+    // the simulator shares a module among windows); its windows can then be followed and
+    // clicked. False with `error` naming the file and line.
+    bool addPanel(const std::string& path, std::string& error);
 
     // One update cycle (swept variables move, then the panel's frame), then everything that
     // changed pushed to the open pages.
@@ -127,6 +132,7 @@ public:
 
     long ticks();
     double rate() const { return rate_; }
+    size_t moduleCount();
 
     // Module directories for scenarios loaded into the live panel.
     std::vector<std::string> moduleDirs;
@@ -181,14 +187,21 @@ private:
         std::string line;
     };
 
-    // A picture a page can follow: a gauge with one set of options, kept up to date.
+    // A picture a page can follow, kept up to date: a gauge with one set of options, or a
+    // window of the aircraft's panel with all its gauges in place.
     struct View {
         int id;
-        std::string module;
+        std::string module;   // a gauge's view
+        int window = -1;      // a window's view: its number
         RenderOptions options;
         GaugeView picture;
         int generation = 0;   // of the module the picture was made from
         uint64_t version = 0; // counts the refreshes that changed it
+        // A window's view: its picture, the window's own background under the gauges, one
+        // view per gauge (to learn what changed) and where the gauges stood.
+        Image windowPicture, windowLayer;
+        std::vector<GaugeView> gaugeViews;
+        std::string placements;
     };
 
     struct Channel {
@@ -215,6 +228,7 @@ private:
     Response describeState(const Request& r, Lock& lock);
     Response gaugePicture(const Request& r, Lock& lock);
     Response soundResource(const Request& r, Lock& lock);
+    Response windowPicture(const Request& r, Lock& lock);
     Response clickRequest(const Request& r, Lock& lock);
     Response variableRequest(const Request& r, Lock& lock);
     Response sweepRequest(const Request& r, Lock& lock);
@@ -228,11 +242,16 @@ private:
     nlohmann::json stateJson(size_t sinceEvent);
     nlohmann::json magnetoJson();
     Rect clickArea(const Module& m);
+    nlohmann::json windowsJson();
+    Response windowClick(const nlohmann::json& request);
 
     // The push channel (serve_live.cpp); the caller holds the lock.
     void publish();
     std::string wholePicture(View& view);
-    View* viewFor(const std::string& module, const RenderOptions& options);
+    View* viewFor(const std::string& module, int window, const RenderOptions& options);
+    const Image& imageOf(View& view);
+    std::vector<Rect> refresh(View& view);
+    std::vector<Rect> refreshWindow(View& view);
     void subscribe(uint64_t channel, const nlohmann::json& wanted);
     nlohmann::json stateDelta();
     std::string panelSignature();
@@ -261,6 +280,7 @@ private:
     std::vector<Action> actions_;
     long actionsCut_ = 0;  // lines dropped from the head of the saved session
     std::vector<std::string> initialLoads_;
+    std::shared_ptr<const PanelLayout> layout_;  // the aircraft's panel, when serving one
     size_t eventsDropped_ = 0;  // events dropped from the head of the log; event numbers count them
     void* magnetoMapping_ = nullptr;
 
@@ -300,7 +320,8 @@ std::string deflatedArea(const Image& image, const Rect& area);
 extern const cli::Option options[];
 
 struct Settings {
-    std::vector<std::string> modules;  // names or paths; empty = every module found
+    std::vector<std::string> modules;  // names or paths; empty = every module found (none with a panel)
+    std::string panel;                 // an aircraft's panel.cfg, or empty
     std::vector<std::string> moduleDirs;
     std::string bind = "127.0.0.1";
     int port = 8080;

@@ -20,6 +20,7 @@ const cli::Option options[] = {
     {"--rate", nullptr, "HZ", "panel updates a second, from 1 to 100 (default 18)"},
     {"--bind", nullptr, "ADDRESS", "the address to serve on (default 127.0.0.1, this machine only)"},
     {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
+    {"--panel", nullptr, "PANEL.CFG", "serve an aircraft's panel: its windows with their gauges in place, beside each gauge"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -28,9 +29,17 @@ int run(const Settings& o) {
     live.moduleDirs = o.moduleDirs;
     live.log = &std::cout;
     std::vector<std::string> names = o.modules;
-    const bool all = names.empty();
+    const bool all = names.empty() && o.panel.empty();
     if (all) names.assign(std::begin(panelModules), std::end(panelModules));
     int loaded = 0;
+    if (!o.panel.empty()) {
+        std::string error;
+        if (!live.addPanel(o.panel, error)) {
+            std::cerr << "panelhost serve: " << error << "\n";
+            return 1;
+        }
+        loaded = 1;
+    }
     for (const std::string& name : names) {
         std::string path = resolveModule(name, o.moduleDirs);
         std::string error;
@@ -40,6 +49,8 @@ int run(const Settings& o) {
             return 1;
         }
         if (!live.add(path, error)) {
+            // A module the panel file opened already is served once.
+            if (!o.panel.empty() && error.find("loaded already") != std::string::npos) continue;
             std::cerr << "panelhost serve: " << error << "\n";
             return 1;
         }
@@ -73,8 +84,10 @@ int run(const Settings& o) {
     };
     live.backlogOf = [&server](uint64_t channel) { return server->backlog(channel); };
     const std::string shown = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
-    std::cout << "panelhost serve: " << loaded << " module" << (loaded == 1 ? "" : "s") << " at http://" << shown << ":"
-              << server->port() << "/ (" << formatDouble(live.rate()) << " updates a second"
+    const size_t modules = live.moduleCount();
+    std::cout << "panelhost serve: " << modules << " module" << (modules == 1 ? "" : "s")
+              << (o.panel.empty() ? "" : " of " + o.panel) << " at http://" << shown << ":" << server->port() << "/ ("
+              << formatDouble(live.rate()) << " updates a second"
               << (o.watch ? ", watching the module files" : "") << ")" << std::endl;
 
     std::atomic<bool> stopping{false};
@@ -117,6 +130,7 @@ int command(const cli::Invocation& in) {
         s.rate = rate;
     }
     s.watch = in.has("--watch");
+    s.panel = in.text("--panel");
     return run(s);
 }
 

@@ -19,6 +19,7 @@
 #include <libdeflate.h>
 
 #include "elements.h"
+#include "panel_window.h"
 #include "serve.h"
 #include "serve_json.h"
 
@@ -122,19 +123,37 @@ void LivePanel::send(uint64_t channel, std::vector<ChannelMessage> messages) {
     if (!messages.empty() && sendTo) sendTo(channel, std::move(messages));
 }
 
-LivePanel::View* LivePanel::viewFor(const std::string& module, const RenderOptions& options) {
+LivePanel::View* LivePanel::viewFor(const std::string& module, int window, const RenderOptions& options) {
     for (auto& v : views_)
-        if (v->module == module && v->options.showHidden == options.showHidden &&
+        if (v->module == module && v->window == window && v->options.showHidden == options.showHidden &&
             v->options.outlineMouse == options.outlineMouse)
             return v.get();
-    if (views_.size() >= 4 * entries_.size() + 4) return nullptr;  // every gauge with every option set, no more
-    auto v = std::make_unique<View>(View{++lastView_, module, options, GaugeView(options), 0, 0});
+    // Every gauge and window with every option set, no more.
+    const size_t windows = layout_ ? layout_->windows.size() : 0;
+    if (views_.size() >= 4 * (entries_.size() + windows) + 4) return nullptr;
+    auto v = std::make_unique<View>();
+    v->id = ++lastView_;
+    v->module = module;
+    v->window = window;
+    v->options = options;
+    v->picture = GaugeView(options);
     views_.push_back(std::move(v));
     return views_.back().get();
 }
 
+const Image& LivePanel::imageOf(View& view) { return view.window >= 0 ? view.windowPicture : view.picture.image(); }
+
+std::vector<Rect> LivePanel::refresh(View& v) {
+    if (v.window >= 0) return refreshWindow(v);
+    Entry* e = entry(v.module);
+    if (!e) return {};
+    if (v.generation != e->generation) v.picture = GaugeView(v.options);
+    v.generation = e->generation;
+    return renderer_.refresh(v.picture, *e->module);
+}
+
 std::string LivePanel::wholePicture(View& view) {
-    const Image& image = view.picture.image();
+    const Image& image = imageOf(view);
     if (image.rgba.empty()) return pictureHeader(goneFlag, view.id, image, ticks_, 0);
     std::string m = pictureHeader(wholeFlag, view.id, image, ticks_, 1);
     appendArea(m, image, gaugeArea(image));
@@ -188,19 +207,32 @@ void LivePanel::subscribe(uint64_t channel, const json& wanted) {
     c.views.clear();
     if (wanted.is_array())
         for (const json& w : wanted) {
-            if (!w.is_object() || !w.contains("module") || !w["module"].is_string()) continue;
-            const std::string module = w["module"].get<std::string>();
-            Entry* e = entry(module);
-            if (!e) continue;
+            if (!w.is_object()) continue;
+            std::string module;
+            int window = -1;
+            int64_t n = 0;
+            if (w.contains("module") && w["module"].is_string()) {
+                module = w["module"].get<std::string>();
+                if (!entry(module)) continue;
+            } else if (w.contains("window") && wholeNumber(w["window"], 0, panelLimits::maxWindowNumber, n)) {
+                if (!layout_ || !layout_->window(int(n))) continue;
+                window = int(n);
+            } else {
+                continue;
+            }
             RenderOptions options;
-            options.showHidden = w.value("hidden", false) == true;
+            options.showHidden = window < 0 && w.value("hidden", false) == true;  // a window shows no hidden area
             options.outlineMouse = w.value("mouse", false) == true;
-            View* v = viewFor(module, options);
+            View* v = viewFor(module, window, options);
             if (!v) continue;
             c.views.insert(v->id);
             if (!followed.count(v->id)) c.needWhole.insert(v->id);  // a view followed already goes on as it is
-            answer.push_back({{"id", v->id}, {"module", module}, {"hidden", options.showHidden},
-                              {"mouse", options.outlineMouse}});
+            json described{{"id", v->id}, {"hidden", options.showHidden}, {"mouse", options.outlineMouse}};
+            if (window >= 0)
+                described["window"] = window;
+            else
+                described["module"] = module;
+            answer.push_back(described);
         }
     std::erase_if(views_, [this](const std::unique_ptr<View>& v) {
         for (const auto& [id, ch] : channels_)
@@ -215,12 +247,7 @@ void LivePanel::subscribe(uint64_t channel, const json& wanted) {
             // from the other page.
             bool shared = false;
             for (const auto& [id, other] : channels_) shared = shared || (id != channel && other.views.count(v->id));
-            if (!shared) {
-                Entry* e = entry(v->module);
-                if (v->generation != e->generation) v->picture = GaugeView(v->options);
-                v->generation = e->generation;
-                renderer_.refresh(v->picture, *e->module);
-            }
+            if (!shared) refresh(*v);
             messages.push_back({true, wholePicture(*v)});
             c.needWhole.erase(v->id);
         }
@@ -356,14 +383,10 @@ void LivePanel::publish() {
     // Each followed view brought up to date once; its changed areas encoded once.
     std::map<int, std::string> changes, wholes;
     for (auto& v : views_) {
-        Entry* e = entry(v->module);
-        if (!e) continue;
-        if (v->generation != e->generation) v->picture = GaugeView(v->options);
-        v->generation = e->generation;
-        const std::vector<Rect> areas = renderer_.refresh(v->picture, *e->module);
+        const std::vector<Rect> areas = refresh(*v);
         if (areas.empty()) continue;
         ++v->version;
-        const Image& image = v->picture.image();
+        const Image& image = imageOf(*v);
         if (image.rgba.empty()) {
             changes[v->id] = pictureHeader(goneFlag, v->id, image, ticks_, 0);
         } else if (areas.size() == 1 && areas[0] == gaugeArea(image)) {

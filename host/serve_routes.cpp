@@ -71,7 +71,8 @@ const LivePanel::Route LivePanel::routes[] = {
     {"GET", "/api/panel", &LivePanel::describePanelRoute,
      "the modules, their rectangles and elements, the variables they read with names, units and scales"},
     {"GET", "/api/state", &LivePanel::describeState, "values, element states, events since ?since=N, magneto block"},
-    {"POST", "/api/click", &LivePanel::clickRequest, "{module, x, y}: a click at gauge coordinates"},
+    {"POST", "/api/click", &LivePanel::clickRequest,
+     "{module, x, y}: a click at gauge coordinates; {window, x, y}: at a window point, in its design units"},
     {"POST", "/api/variable", &LivePanel::variableRequest, "{token, value}: set a variable (ends its sweep)"},
     {"POST", "/api/sweep", &LivePanel::sweepRequest, "{token, from, to, seconds} or {token, stop: true}"},
     {"POST", "/api/scenario", &LivePanel::scenarioRequest,
@@ -80,6 +81,7 @@ const LivePanel::Route LivePanel::routes[] = {
     {"POST", "/api/pause", &LivePanel::pauseRequest, "{paused: true|false}: stop or go on updating the panel"},
     {"POST", "/api/step", &LivePanel::stepRequest, "{}: one update of a paused panel"},
     {"GET", "/api/gauge/*", &LivePanel::gaugePicture, "NAME.png[?hidden=1&mouse=1]: the gauge's picture"},
+    {"GET", "/api/window/*", &LivePanel::windowPicture, "N.png[?mouse=1]: window N of the aircraft's panel, drawn whole"},
     {"GET", "/api/sound/*", &LivePanel::soundResource, "MODULE/ID: a WAVE resource of a module"},
     {"GET", "/*", &LivePanel::pageFile, "the page's own files"},
     {nullptr, nullptr, nullptr, nullptr},
@@ -215,7 +217,12 @@ json LivePanel::describePanel() {
         }
         variables.push_back(v);
     }
-    return {{"rate", rate_}, {"watch", watch_}, {"modules", modules}, {"variables", variables}};
+    return {{"rate", rate_},
+            {"watch", watch_},
+            {"modules", modules},
+            {"variables", variables},
+            {"panelFile", layout_ ? layout_->name : ""},
+            {"windows", windowsJson()}};
 }
 
 Response LivePanel::describePanelRoute(const Request&, Lock&) { return jsonResponse(describePanel()); }
@@ -359,8 +366,10 @@ Response LivePanel::clickRequest(const Request& request, Lock&) {
     json j;
     std::string error;
     if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (j.contains("window") && !j.contains("module")) return windowClick(j);
     if (!j.contains("module") || !j["module"].is_string())
-        return errorResponse(400, "a click names its module: {\"module\": NAME, \"x\": X, \"y\": Y}");
+        return errorResponse(400, "a click names its module: {\"module\": NAME, \"x\": X, \"y\": Y}, or its window: "
+                                  "{\"window\": N, \"x\": X, \"y\": Y}");
     std::string name = j["module"].get<std::string>();
     Entry* e = entry(name);
     if (!e) return errorResponse(404, "no module named '" + name + "' in this panel");
@@ -464,10 +473,11 @@ Response LivePanel::scenarioRequest(const Request& request, Lock&) {
         if (known == verbs.end() || !known->live)
             return bad("'" + verb + "' steps are for panelhost run; the live panel takes set, sweep, update, click, "
                        "show");
-        if ((verb == "click" || verb == "show") && s.words.size() > 1 && !entry(s.words[1]))
+        const bool windowClick = verb == "click" && s.words.size() > 1 && s.words[1] == "window";
+        if ((verb == "click" || verb == "show") && s.words.size() > 1 && !windowClick && !entry(s.words[1]))
             return bad("no module named '" + s.words[1] + "' in this panel");
-        if (!checkScenarioStep(s, panel_, error)) return bad(error);
-        if (verb == "click") {
+        if (!checkScenarioStep(s, panel_, error, layout_)) return bad(error);
+        if (verb == "click" && !windowClick) {
             int32_t x = 0, y = 0;
             parseInt32(s.words[2], x);
             parseInt32(s.words[3], y);
@@ -486,6 +496,7 @@ Response LivePanel::scenarioRequest(const Request& request, Lock&) {
     ScenarioOptions options;
     options.moduleDirs = moduleDirs;
     options.renderer = &renderer_;
+    options.layout = layout_;
     // Each step that ran goes into the session as written; updates count as the panel's own.
     options.stepDone = [this](const ScenarioStep& s) {
         if (s.words[0] == "update") {

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include <libdeflate.h>
+#include <libdeflate.h>
 #include <nlohmann/json.hpp>
 
 #include "scenario.h"
+#include "panel_modules.h"
 #include "serve.h"
 
 namespace {
@@ -840,6 +842,122 @@ TEST_F(ServerTest, APortInUseIsAnError) {
     std::string error;
     EXPECT_EQ(host::serve::Server::listen(settings, *live, error), nullptr) << "two servers never share a port";
     EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
+}
+
+// ---- an aircraft's panel ----
+
+// A picture a page would draw, rebuilt from the picture messages of one view.
+struct Canvas {
+    int32_t originX = 0, originY = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    void apply(const std::string& m) {
+        auto u16 = [&](size_t at) { return uint16_t(uint8_t(m[at]) | (uint8_t(m[at + 1]) << 8)); };
+        if (m[1] & 1) {
+            originX = int32_t(u32(m, 4));
+            originY = int32_t(u32(m, 8));
+            width = u32(m, 12);
+            height = u32(m, 16);
+            rgba.assign(size_t(width) * height * 4, 0);
+        }
+        const uint16_t areas = u16(24);
+        size_t at = 26;
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        for (int i = 0; i < areas; ++i) {
+            const int32_t x = int32_t(u32(m, at)) - originX, y = int32_t(u32(m, at + 4)) - originY;
+            const uint16_t w = u16(at + 8), h = u16(at + 10);
+            const uint32_t bytes = u32(m, at + 12);
+            std::vector<uint8_t> rows(size_t(w) * h * 4);
+            size_t got = 0;
+            EXPECT_EQ(libdeflate_deflate_decompress(d, m.data() + at + 16, bytes, rows.data(), rows.size(), &got),
+                      LIBDEFLATE_SUCCESS);
+            for (int r = 0; r < h; ++r)
+                std::copy_n(rows.data() + size_t(r) * w * 4, size_t(w) * 4,
+                            rgba.data() + ((size_t(y) + r) * width + size_t(x)) * 4);
+            at += 16 + bytes;
+        }
+        libdeflate_free_decompressor(d);
+    }
+};
+
+// The RGBA rows of a PNG the live panel wrote (filter none, one zlib stream).
+std::vector<uint8_t> pngPixels(const std::string& png, uint32_t& width, uint32_t& height) {
+    auto be = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+    };
+    width = be(16);
+    height = be(20);
+    std::string z;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const uint32_t length = be(at);
+        if (png.compare(at + 4, 4, "IDAT") == 0) z += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::vector<uint8_t> raw((size_t(width) * 4 + 1) * height), rgba;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    size_t got = 0;
+    libdeflate_zlib_decompress(d, z.data(), z.size(), raw.data(), raw.size(), &got);
+    libdeflate_free_decompressor(d);
+    for (uint32_t y = 0; y < height; ++y)
+        rgba.insert(rgba.end(), raw.begin() + long(y * (width * 4 + 1) + 1), raw.begin() + long((y + 1) * (width * 4 + 1)));
+    return rgba;
+}
+
+TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
+    for (const char* name : host::panelModules)
+        if (!built(name)) GTEST_SKIP() << name << " is not built";
+    LivePanel live(18, false);
+    live.moduleDirs = {MODULE_DIR};
+    std::string error;
+    ASSERT_TRUE(live.addPanel(std::string(PANEL_DIR) + "/panel.cfg", error)) << error;
+    std::vector<std::string> pictures;
+    live.sendTo = [&](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+        for (auto& m : messages)
+            if (m.binary) pictures.push_back(m.payload);
+    };
+    live.channelOpened(1);
+    live.channelText(1, R"({"type": "subscribe", "views": [{"window": 0}]})");
+    ASSERT_EQ(pictures.size(), 1u) << "the window starts whole";
+    Canvas canvas;
+    canvas.apply(pictures[0]);
+    EXPECT_EQ(canvas.width, 1600u);
+    EXPECT_EQ(canvas.height, 640u);
+    pictures.clear();
+
+    // Needles, texts and levers move; the cowl flap plate is clicked through the window.
+    const std::pair<uint32_t, double> settings[] = {{74, 1200}, {76, 30.12}, {136, 9000}, {148, 20000}, {74, 4500}};
+    long redrawn = 0;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 6 == 0) {
+            const auto [token, value] = settings[size_t(i / 6) % std::size(settings)];
+            callJson(live, "POST", "/api/variable", json{{"token", token}, {"value", value}}.dump());
+        }
+        if (i == 10) callJson(live, "POST", "/api/click", R"({"window": 0, "x": 760, "y": 560})");
+        live.tick();
+        for (const std::string& p : pictures) {
+            EXPECT_EQ(p[1] & 1, 0) << "areas only, after the first picture";
+            redrawn += p.size();
+            canvas.apply(p);
+        }
+        pictures.clear();
+    }
+    EXPECT_GT(redrawn, 0) << "the window changed";
+    const Response png = call(live, "GET", "/api/window/0.png");
+    ASSERT_EQ(png.status, 200) << png.body;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> whole = pngPixels(png.body, width, height);
+    ASSERT_EQ(width, canvas.width);
+    ASSERT_EQ(height, canvas.height);
+    EXPECT_TRUE(whole == canvas.rgba) << "the window a page rebuilt from the changed areas is the window drawn whole";
+
+    const json click = callJson(live, "POST", "/api/click", R"({"window": 0, "x": 760, "y": 560})");
+    EXPECT_EQ(click["gauge"]["module"], "cowl_flaps") << "a window point reaches the gauge under it";
+    EXPECT_EQ(call(live, "POST", "/api/click", R"({"window": 0, "x": 1600, "y": 5})").status, 400) << "outside";
+    EXPECT_EQ(call(live, "POST", "/api/click", R"({"window": 7, "x": 1, "y": 1})").status, 404) << "no such window";
+    EXPECT_NE(live.scenario().find("click window 0 760 560"), std::string::npos);
+    EXPECT_EQ(live.scenario().find("\nload "), std::string::npos) << "the panel's modules come from its panel step";
 }
 
 }  // namespace
