@@ -178,7 +178,7 @@ function onText(m) {
     case 'views':
       views.clear();
       for (const v of m.views) {
-        const c = cards.get(v.module);
+        const c = cards.get(v.window !== undefined ? windowKey(v.window) : v.module);
         if (c) views.set(v.id, c);
       }
       break;
@@ -203,8 +203,11 @@ function subscribe() {
   if (!link.open) return;
   const wanted = [];
   if (!document.hidden)
-    for (const c of cards.values())
-      if (!c.folded && c.inView) wanted.push({ module: c.name, hidden: ui.hidden, mouse: ui.mouse });
+    for (const c of cards.values()) {
+      if (c.folded || !c.inView) continue;
+      wanted.push(c.window !== undefined ? { window: c.window, mouse: ui.mouse }
+                                         : { module: c.name, hidden: ui.hidden, mouse: ui.mouse });
+    }
   const key = JSON.stringify(wanted);
   if (key === link.subscribed) return;
   link.subscribed = key;
@@ -248,6 +251,7 @@ function onPicture(buffer) {
 class Card {
   constructor(m) {
     this.name = m.name;
+    this.window = m.window;  // a window of the aircraft's panel; undefined for a gauge
     this.info = m;
     this.origin = [0, 0];
     this.queue = Promise.resolve();
@@ -301,7 +305,7 @@ class Card {
     this.info = m;
     this.title.textContent = m.gauge;
     this.title.title = m.gauge;
-    this.build.textContent = `build ${m.generation}`;
+    this.build.textContent = m.window !== undefined ? '' : `build ${m.generation}`;
     this.card.dataset.generation = m.generation;
     this.error.textContent = m.error || '';
     if (before !== m && before.generation !== m.generation) {
@@ -388,7 +392,8 @@ class Card {
     if (!this.canvas.width) return;
     const [x, y] = this.point(ev);
     try {
-      const r = await post('/api/click', { module: this.name, x, y });
+      const r = await post('/api/click', this.window !== undefined ? { window: this.window, x, y }
+                                                                     : { module: this.name, x, y });
       const sent = r.events.filter((e) => e.kind !== 'sound').map((e) => `${e.kind} ${e.number} (${e.hex})${e.name ? ' ' + e.name : ''}`);
       hoverText(`clicked ${this.name} ${x},${y}: ` + (r.rect ? `rect ${r.rect}` : 'no rectangle') +
                 (sent.length ? ` → ${sent.join(', ')}` : ''));
@@ -425,16 +430,43 @@ new ResizeObserver(() => { for (const c of cards.values()) c.layout(); }).observ
 
 // ---- the description: cards, rectangles, variable rows ----
 
+const windowKey = (n) => `window ${n}`;
+
+// A window of the aircraft's panel as a card's description: its gauges' mouse rectangles in
+// the window's design units, which its picture shows one to a pixel.
+function windowInfo(w) {
+  const rects = [];
+  for (const g of w.gauges)
+    for (const r of g.rects)
+      rects.push({ number: r.number, cursor: r.cursor, cursorName: '', x: r.rect.x, y: r.rect.y, width: r.rect.width,
+                   height: r.rect.height, action: `${g.module} rect ${r.number}` });
+  const place = ['top left', 'top centre', 'top right', 'middle left', 'centre', 'middle right', 'bottom left',
+                 'bottom centre', 'bottom right'][w.position] || '';
+  return { name: windowKey(w.number), window: w.number, generation: 0, error: w.error || '', rects,
+           gauge: `${w.title || 'untitled'}${w.ident ? ' · ' + w.ident : ''} · ${place}${w.visible ? '' : ' · hidden at start'}`,
+           position: w.position, visible: w.visible };
+}
+
 function applyPanel(p) {
   panel = p;
-  const names = new Set(p.modules.map((m) => m.name));
+  const infos = [...(p.windows || []).map(windowInfo), ...p.modules];
+  const names = new Set(infos.map((m) => m.name));
   for (const [name, c] of cards)
     if (!names.has(name)) { observer.unobserve(c.card); c.card.remove(); cards.delete(name); }
-  for (const m of p.modules) {
+  for (const m of infos) {
     let c = cards.get(m.name);
     if (!c) {
       c = new Card(m);
       cards.set(m.name, c);
+      // Windows first, in the order of their places on the screen (top rows first), then
+      // the gauges one by one.
+      if (m.window !== undefined) {
+        c.card.classList.add('window');
+        c.card.style.order = String(m.position);
+        if (!m.visible && ui.folded[m.name] === undefined) c.setFolded(true, true);
+      } else {
+        c.card.style.order = '10';
+      }
       $('gauges').append(c.card);
       observer.observe(c.card);
     } else {

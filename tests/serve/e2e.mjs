@@ -735,6 +735,40 @@ async function main() {
     assert(s1.values['74'] === 1000, 'the altitude was lost');
     await p.close();
   });
+
+  await check('serve --panel shows the aircraft\'s windows with their gauges in place, clicks mapped through', [...built],
+              async () => {
+    const panelFile = path.join(env.PANEL_DIR, 'panel.cfg');
+    const served = await serve(['--panel', panelFile]);
+    const { page: p, wire: w } = await openPage(served.url);
+    const main = p.locator('.card[data-module="window 0"]');
+    assert(await main.count() === 1, 'no card for the main window');
+    await main.scrollIntoViewIfNeeded();
+    await until(() => p.evaluate(() => window.livePanel.colours('window 0') >= 3), 5000, 'the main window not drawn');
+    const canvas = main.locator('canvas');
+    assert(await canvas.evaluate((c) => c.width === 1600 && c.height === 640), 'the main window is not 1600 x 640');
+    assert(await p.locator('.card[data-module="window 1"]').evaluate((c) => c.classList.contains('folded')),
+           'the overhead window, hidden at start, is not folded');
+    // The cowl flap plate sits at 650, 512 in the main window at its own size: its left
+    // lever's OPEN lettering at gauge point 100, 100.
+    const before = await regionSum(p, 'window 0', 650, 512, 300, 117);
+    const at = await canvas.evaluate((c, [x, y]) => {
+      const box = c.getBoundingClientRect();
+      return { x: box.left + (x + 0.5) * box.width / c.width, y: box.top + (y + 0.5) * box.height / c.height };
+    }, [750, 612]);
+    await p.mouse.click(at.x, at.y);
+    await until(() => logged(p, 66064), 3000, 'the window click did not reach the cowl flaps (66064 not logged)');
+    await until(async () => (await regionSum(p, 'window 0', 650, 512, 300, 117)) !== before, 3000,
+                'the lever in the window did not move');
+    const sent = requestsTo(w, '/api/click').pop();
+    assert(sent && sent.body.window === 0, `the click went as ${JSON.stringify(sent)}`);
+    const saved = await savedSession(served);
+    // The window is shown reduced to fit: the point comes back within a pixel or two.
+    assert(/^panel .*panel\.cfg$/m.test(saved) && /^click window 0 7(4[89]|5[0-2]) 61[0-4]$/m.test(saved),
+           `saved session:\n${saved}`);
+    await p.close();
+    await stop(served);
+  });
 }
 
 async function finish(code) {

@@ -33,5 +33,5 @@ cleanup() {
 }
 trap cleanup EXIT
 
-PANELHOST="$panelhost" MODULE_DIR="$moduleDir" SCREENSHOT="$screenshot" CHROMIUM="$chromium" WORK="$work" PIDS="$pids" \
+PANELHOST="$panelhost" MODULE_DIR="$moduleDir" PANEL_DIR="$here/../../panels/p9v_twin/panel" SCREENSHOT="$screenshot" CHROMIUM="$chromium" WORK="$work" PIDS="$pids" \
     NODE_PATH="$work/node_modules" timeout -k 10 360 node "$here/e2e.mjs"
