@@ -194,6 +194,17 @@ function onText(m) {
   }
 }
 
+// A card counts as in view when it is within 120 pixels of the gauges area; measured here
+// rather than kept from the intersection observer, whose news can come after a zoom or a
+// fold has already moved the cards.
+function inView(c) {
+  const area = $('gauges').getBoundingClientRect();
+  const box = c.card.getBoundingClientRect();
+  const margin = 120;
+  return box.bottom >= area.top - margin && box.top <= area.bottom + margin &&
+         box.right >= area.left - margin && box.left <= area.right + margin;
+}
+
 // The views the page wants now: every unfolded gauge in view, none while the page is hidden.
 // Sent only when that set or the options change, so a still page asks nothing.
 let subscribeTimer = null;
@@ -204,7 +215,7 @@ function subscribe() {
   const wanted = [];
   if (!document.hidden)
     for (const c of cards.values()) {
-      if (c.folded || !c.inView) continue;
+      if (c.folded || !inView(c)) continue;
       wanted.push(c.window !== undefined ? { window: c.window, mouse: ui.mouse }
                                          : { module: c.name, hidden: ui.hidden, mouse: ui.mouse });
     }
@@ -255,7 +266,6 @@ class Card {
     this.info = m;
     this.origin = [0, 0];
     this.queue = Promise.resolve();
-    this.inView = false;
     this.folded = !!ui.folded[m.name];
     this.canvas = el('canvas', { width: 0, height: 0 });
     this.context = this.canvas.getContext('2d');
@@ -348,6 +358,7 @@ class Card {
     this.frame.style.height = `${this.canvas.height * s}px`;
     this.frame.classList.toggle('sharp', s >= 1);
     this.size.textContent = this.canvas.width ? `${this.canvas.width}×${this.canvas.height} · ${Math.round(s * 100)}%` : '';
+    subscribeSoon();  // a new size can bring cards into view or push them out
   }
 
   draw(pic, pixels) {
@@ -418,13 +429,8 @@ function hoverText(text, error) {
   h.replaceChildren(el('span', { className: 'keys' }, ...parts));
 }
 
-const observer = new IntersectionObserver((entries) => {
-  for (const e of entries) {
-    const c = cards.get(e.target.dataset.module);
-    if (c) c.inView = e.isIntersecting;
-  }
-  subscribeSoon();
-}, { root: $('gauges'), rootMargin: '120px' });
+const observer = new IntersectionObserver(() => subscribeSoon(), { root: $('gauges'), rootMargin: '120px' });
+$('gauges').addEventListener('scroll', subscribeSoon, { passive: true });
 
 new ResizeObserver(() => { for (const c of cards.values()) c.layout(); }).observe($('gauges'));
 

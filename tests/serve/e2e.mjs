@@ -290,9 +290,12 @@ async function main() {
     try {
       for (const [zoom, hidden] of cases) {
         await setOptions(zoom, hidden);
-        await page.locator('.card[data-module="cowl_flaps"]').scrollIntoViewIfNeeded();
         const origin = hidden ? '-1' : '0';
-        await until(async () => (await page.locator('.card[data-module="cowl_flaps"] canvas').getAttribute('data-origin-x')) === origin,
+        // Scrolled to on every look: the other cards' new pictures can move it out of view again.
+        await until(async () => {
+                      await page.locator('.card[data-module="cowl_flaps"]').scrollIntoViewIfNeeded();
+                      return (await page.locator('.card[data-module="cowl_flaps"] canvas').getAttribute('data-origin-x')) === origin;
+                    },
                     5000, async () => `zoom ${zoom}: the picture's origin is not ${origin} (hidden ${await page.locator('#hidden').isChecked()}, ` +
                       `asked for ${JSON.stringify(wire.sent.filter((m) => m.type === 'subscribe').pop())})`);
         // The left lever's CLOSE and OPEN, near their rectangles' lower right corners: a point
