@@ -24,10 +24,14 @@ cmake --preset fuzz > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log";
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
+    # The tree's targets read whole once: a grep that stopped at its first match would cut
+    # ninja off mid-list, and under pipefail the target would be skipped unseen.
+    known=$(ninja -C "$tree" -t targets all 2>/dev/null) || { echo "fuzz: cannot list $tree's targets" >&2; exit 2; }
     for f in tests/fuzz/fuzz_*.cpp; do
         t=$(basename "$f" .cpp)
         t=${t#fuzz_}
-        ninja -C "$tree" -t targets all 2>/dev/null | grep -q "^fuzz_$t:" && targets+=("$t")
+        if grep -q "^fuzz_$t:" <<<"$known"; then targets+=("$t")
+        else echo "fuzz: fuzz_$t is not built in this tree (left out)"; fi
     done
 fi
 programs=()
