@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "elements.h"
 
@@ -70,25 +71,26 @@ Rect rotatedBounds(const Bitmap& bitmap, int pivotX, int pivotY, int x, int y) {
     return {start(x), start(y), 2 * r + 1, 2 * r + 1};
 }
 
-void drawRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivotY, int x, int y, double degrees,
-                       const Rect& clip) {
-    if (!std::isfinite(degrees)) degrees = 0;
+namespace {
+
+// The cosine and sine of a turn in degrees, clockwise; a turn that is not a number is none.
+// Quarter turns are exact, so a needle at rest on a quarter shows its bitmap unchanged.
+std::pair<double, double> turnOf(double degrees) {
+    if (!std::isfinite(degrees)) return {1, 0};
     double turn = std::fmod(degrees, 360.0);
     if (turn < 0) turn += 360.0;
-    // Quarter turns are exact, so a needle at rest on a quarter shows its bitmap unchanged.
-    double c = 0, s = 0;
-    if (turn == 0)
-        c = 1;
-    else if (turn == 90)
-        s = 1;
-    else if (turn == 180)
-        c = -1;
-    else if (turn == 270)
-        s = -1;
-    else {
-        c = std::cos(turn * std::numbers::pi / 180.0);
-        s = std::sin(turn * std::numbers::pi / 180.0);
-    }
+    if (turn == 0) return {1, 0};
+    if (turn == 90) return {0, 1};
+    if (turn == 180) return {-1, 0};
+    if (turn == 270) return {0, -1};
+    return {std::cos(turn * std::numbers::pi / 180.0), std::sin(turn * std::numbers::pi / 180.0)};
+}
+
+}  // namespace
+
+void drawRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int pivotY, int x, int y, double degrees,
+                       const Rect& clip) {
+    const auto [c, s] = turnOf(degrees);
     // The turned bitmap's own corners bound what it covers at this angle (two pixels spare
     // for rounding); every pixel outside maps outside the bitmap.
     double left = 0, right = 0, top = 0, bottom = 0;
@@ -259,22 +261,7 @@ void drawScaledRotatedBitmap(Image& image, const Bitmap& bitmap, int pivotX, int
     const Rect area =
         intersect(intersect(placedRect(rotatedBounds(bitmap, pivotX, pivotY, x, y), at), clip), gaugeArea(image));
     if (area.empty()) return;
-    if (!std::isfinite(degrees)) degrees = 0;
-    double turn = std::fmod(degrees, 360.0);
-    if (turn < 0) turn += 360.0;
-    double c = 0, s = 0;
-    if (turn == 0)
-        c = 1;
-    else if (turn == 90)
-        s = 1;
-    else if (turn == 180)
-        c = -1;
-    else if (turn == 270)
-        s = -1;
-    else {
-        c = std::cos(turn * std::numbers::pi / 180.0);
-        s = std::sin(turn * std::numbers::pi / 180.0);
-    }
+    const auto [c, s] = turnOf(degrees);
     const int nx = samplesFor(at.scaleX), ny = samplesFor(at.scaleY);
     const unsigned total = unsigned(nx * ny);
     // Each sample's gauge point, as an offset from the pivot pixel's centre, turned back into
