@@ -1,13 +1,9 @@
 // panelhost run as a separate process on bad input: arguments, module files and scenario steps
 // a new user might give it. Every case must end with its own message and exit 1 or 2, never a
-// signal, a hang or a silent guess. Uses POSIX process calls and the built panelhost.
+// signal, a hang or a silent guess. Uses the test bench's process runner and the built panelhost.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,43 +11,21 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;  // -1 when ended by a signal
-    int signal = 0;
-    std::string output;  // standard output and error together
-};
+using Outcome = bench::ProcessOutcome;
 
+// panelhost with these words and the built modules, printing into a file in `dir`.
 Outcome run(const std::vector<std::string>& arguments, const fs::path& dir) {
-    const fs::path log = dir / "output.txt";
     std::vector<std::string> words = {PANELHOST};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back("--modules");
     words.push_back(MODULE_DIR);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    Outcome o;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) return o;
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    std::ifstream in(log);
-    o.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return o;
+    return bench::runProcess(std::move(words), dir / "output.txt");
 }
 
 class BadInput : public ::testing::Test {

@@ -1,55 +1,26 @@
 // panelhost render --panel as a separate process, on a small panel and on bad input: every
-// mistake ends with its own message and exit 1 or 2, never a signal or a guess. Uses POSIX
-// process calls and the built panelhost.
+// mistake ends with its own message and exit 1 or 2, never a signal or a guess. Uses the test
+// bench's process runner and the built panelhost.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "panel_files.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace {
 
 using namespace panels;
 
-struct Outcome {
-    int exitCode = -1;  // -1 when ended by a signal
-    std::string output;  // standard output and error together
-};
+using Outcome = bench::ProcessOutcome;
 
+// panelhost with these words and the built modules, printing into a file in `dir`.
 Outcome run(std::vector<std::string> words, const fs::path& dir) {
     words.insert(words.begin(), PANELHOST);
     words.push_back("--modules");
     words.push_back(MODULE_DIR);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const fs::path log = dir / "output.txt";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    Outcome o;
-    const bool started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&files);
-    if (!started) return o;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-    std::ifstream in(log);
-    o.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return o;
+    return bench::runProcess(std::move(words), dir / "output.txt");
 }
 
 using RenderPanel = PanelFolder;
