@@ -9,9 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace fuzz {
+
+// A property every input must keep: when it fails, says which and stops the run, so the
+// fuzzer keeps the input as a finding.
+inline void check(bool condition, std::string_view what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %.*s\n", int(what.size()), what.data());
+        std::abort();
+    }
+}
 
 class Input {
 public:

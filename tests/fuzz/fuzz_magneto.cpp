@@ -27,12 +27,7 @@ bench::Module* gauges[2];
 bool installed[2];
 long inputs = 0;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 bool valid(int32_t v) { return v >= 0 && v <= 3; }
 

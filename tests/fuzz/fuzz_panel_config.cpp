@@ -5,23 +5,13 @@
 // within its bounds, each with a size or a background to take it from, or refuses with a
 // message that names the file; the bitmap reader either gives a picture of the size its header
 // says or says why not.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "host/panel_config.h"
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace host;

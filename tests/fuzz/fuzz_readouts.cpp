@@ -24,12 +24,7 @@
 
 namespace {
 
-void check(bool condition, const std::string& what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what.c_str());
-        std::abort();
-    }
-}
+using fuzz::check;
 
 void same(const std::string& got, const std::string& expected, const std::string& what) {
     check(got == expected, what + ": wrote '" + got + "', the rules give '" + expected + "'");

@@ -10,8 +10,6 @@
 // updates and draws at most two pictures, which cannot be written (the output directory
 // does not exist). The runner must answer every text with 0, 1 or 2 and a transcript ending
 // in its summary line.
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,12 +22,7 @@
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 constexpr int maxSteps = 400;
 constexpr int64_t maxUpdates = 50;

@@ -9,8 +9,6 @@
 // answered, never thrown out of the site: one the panel cannot honour gets a 4xx answer with
 // an error text; every channel message gets its answer on the channel. Scenarios are run only
 // when short (the runner accepts up to ten million updates a step).
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,12 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-void check(bool condition, const std::string& what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what.c_str());
-        std::abort();
-    }
-}
+using fuzz::check;
 
 const char* const paths[] = {"/",           "/api",          "/api/panel",     "/api/state",
                              "/api/click",  "/api/variable", "/api/sweep",     "/api/scenario",

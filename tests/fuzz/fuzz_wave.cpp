@@ -7,8 +7,6 @@
 // it and set soundStatus as documented; and a buffer made from an accepted image through the
 // DirectSound stand-in must take exactly the sample bytes, also after a loss. Input: one byte
 // saying which outputs are wanted, then the image.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -75,12 +73,7 @@ Walk referenceWalk(const uint8_t* image, uint64_t size, bool wantFormat, bool wa
     return w;
 }
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 unsigned char moduleStandIn;  // its address names the fake module whose resource the image is
 constexpr uint16_t waveId = 9001;
