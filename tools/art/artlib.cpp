@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -220,6 +221,16 @@ void save24(const Canvas& c, const std::string& path) {
         for (uint32_t k = uint32_t(c.width) * 3; k < rowBytes; ++k) out.push_back(0);
     }
     writeFile(path, out);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -quarter, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, quarter);
+    cairo_arc(cr, x + r, y + h - r, r, quarter, 2 * quarter);
+    cairo_arc(cr, x + r, y + r, r, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
 }
 
 void setColour(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }

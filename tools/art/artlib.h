@@ -43,6 +43,9 @@ void save24(const Canvas& canvas, const std::string& path);
 // Sets the cairo source colour from 0..255 components.
 void setColour(cairo_t* cr, int r, int g, int b);
 
+// Adds a closed rectangle with corners rounded to radius r to the current path.
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
 // Draws `text` centred on (x, y) in the given face ("Liberation Sans", "Liberation Mono",
 // "Liberation Serif"), size in pixels, bold or not.
 void centredText(cairo_t* cr, const std::string& text, double x, double y, double size,

@@ -25,15 +25,6 @@ void circle(cairo_t* cr, double x, double y, double r) {
     cairo_close_path(cr);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, radians(-90), 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, radians(90));
-    cairo_arc(cr, x + r, y + h - r, r, radians(90), radians(180));
-    cairo_arc(cr, x + r, y + r, r, radians(180), radians(270));
-    cairo_close_path(cr);
-}
-
 // A line from radius r1 to r2 along the screen angle (clockwise degrees, 0 = right).
 void radialLine(cairo_t* cr, double angle, double r1, double r2, double width) {
     double c = std::cos(radians(angle)), s = std::sin(radians(angle));
@@ -68,7 +59,7 @@ void drawDial(const std::string& dir) {
     cairo_pattern_t* casePattern = cairo_pattern_create_linear(0, 0, 308, 306);
     cairo_pattern_add_color_stop_rgb(casePattern, 0, 0.24, 0.24, 0.25);
     cairo_pattern_add_color_stop_rgb(casePattern, 1, 0.11, 0.11, 0.12);
-    roundedRect(cr, 0.5, 0.5, 307, 305, 26);
+    art::roundedRect(cr, 0.5, 0.5, 307, 305, 26);
     cairo_set_source(cr, casePattern);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(casePattern);
@@ -147,7 +138,7 @@ void drawDial(const std::string& dir) {
     cairo_fill(cr);
 
     // Pressure-setting window: a bevelled frame around the text box at 200,145 (60 x 22).
-    roundedRect(cr, 194.5, 139.5, 72, 34, 4);
+    art::roundedRect(cr, 194.5, 139.5, 72, 34, 4);
     art::setColour(cr, 62, 62, 64);
     cairo_fill(cr);
     cairo_move_to(cr, 197, 171);

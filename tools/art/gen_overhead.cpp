@@ -44,15 +44,6 @@ void addStop(cairo_pattern_t* p, double offset, int r, int g, int b) {
     cairo_pattern_add_color_stop_rgb(p, offset, r / 255.0, g / 255.0, b / 255.0);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 // Fills the current path with a horizontal metal gradient (dark edges, bright band left of
 // the middle), as a cylinder lit from the upper left looks.
 void fillCylinder(cairo_t* cr, double x0, double x1, int dark, int light) {
@@ -129,7 +120,7 @@ void drawBezelAndNut(cairo_t* cr, double cx, double cy, const ToggleStyle& s) {
 
 void drawTip(cairo_t* cr, double cx, double ty, double r, const ToggleStyle& s) {
     if (s.paddle) {
-        roundedRect(cr, cx - r, ty - r * 0.8, 2 * r, r * 1.6, r * 0.5);
+        art::roundedRect(cr, cx - r, ty - r * 0.8, 2 * r, r * 1.6, r * 0.5);
         fillCylinder(cr, cx - r, cx + r, 150, 245);
         return;
     }
@@ -387,10 +378,10 @@ void ignitionCutImages() {
         art::Canvas c = art::makeCanvas(14, 48);
         cairo_t* cr = c.cr;
         // Guide plate and the slot the lever runs in.
-        roundedRect(cr, 1, 1, 12, 46, 3);
+        art::roundedRect(cr, 1, 1, 12, 46, 3);
         art::setColour(cr, 70, 70, 74);
         cairo_fill(cr);
-        roundedRect(cr, 5, 4, 4, 40, 2);
+        art::roundedRect(cr, 5, 4, 4, 40, 2);
         art::setColour(cr, 16, 16, 18);
         cairo_fill(cr);
         // Lever stem and red grip: up (index 0) or down (index 1, ignition cut).
@@ -398,7 +389,7 @@ void ignitionCutImages() {
         cairo_rectangle(cr, 5.5, gy - 1, 3, 2);
         art::setColour(cr, 150, 150, 155);
         cairo_fill(cr);
-        roundedRect(cr, 1.5, gy - 5.5, 11, 11, 3);
+        art::roundedRect(cr, 1.5, gy - 5.5, 11, 11, 3);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, gy - 5.5, 0, gy + 5.5);
         addStop(p, 0.0, 240, 90, 80);
         addStop(p, 0.45, 196, 24, 20);
@@ -430,7 +421,7 @@ void redHandleImages() {
         cairo_t* cr = c.cr;
         const double cx = 26.5;
         // Mounting collar.
-        roundedRect(cr, cx - 10, 1, 20, 11, 3);
+        art::roundedRect(cr, cx - 10, 1, 20, 11, 3);
         art::setColour(cr, 58, 58, 62);
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);
@@ -452,7 +443,7 @@ void redHandleImages() {
         cairo_line_to(cr, 8, 22);
         cairo_line_to(cr, -8, 22);
         cairo_close_path(cr);
-        roundedRect(cr, -23.5, 8, 47, 15, 7);
+        art::roundedRect(cr, -23.5, 8, 47, 15, 7);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 24);
         addStop(p, 0.0, 232, 60, 52);
         addStop(p, 0.4, 204, 22, 18);
@@ -462,7 +453,7 @@ void redHandleImages() {
         cairo_fill(cr);
         cairo_pattern_destroy(p);
         // Outline and highlight of the bar.
-        roundedRect(cr, -23.5, 8, 47, 15, 7);
+        art::roundedRect(cr, -23.5, 8, 47, 15, 7);
         cairo_set_line_width(cr, 1);
         art::setColour(cr, 78, 6, 6);
         cairo_stroke(cr);
@@ -551,7 +542,7 @@ uint32_t grain(uint32_t& state) {
 
 void placard(art::Canvas& c, double x, double y, double w, double h, uint32_t seed) {
     cairo_t* cr = c.cr;
-    roundedRect(cr, x, y, w, h, 2.5);
+    art::roundedRect(cr, x, y, w, h, 2.5);
     art::setColour(cr, 46, 47, 50);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 1);
@@ -582,7 +573,7 @@ void placards() {
     {
         art::Canvas c = art::makeCanvas(100, 88);
         cairo_t* cr = c.cr;
-        roundedRect(cr, 1, 1, 98, 86, 4);
+        art::roundedRect(cr, 1, 1, 98, 86, 4);
         art::setColour(cr, 46, 47, 50);
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);

@@ -48,15 +48,6 @@ void box(cairo_t* cr, double x, double y, double w, double h, Ink c) {
     cairo_fill(cr);
 }
 
-void roundedPath(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 enum class Align { left, centre, right };
 
 // Text whose capitals stand from `top` down, placed by `x` as `align` says; returns its width.
@@ -159,10 +150,10 @@ void triangle(cairo_t* cr, double x, double y, double half, int dir, Ink c) {
 
 // A square push button cap in a dark bezel.
 void buttonCap(cairo_t* cr, double x, double y, double w, double h) {
-    roundedPath(cr, x, y, w, h, 2);
+    art::roundedRect(cr, x, y, w, h, 2);
     set(cr, recess);
     cairo_fill(cr);
-    roundedPath(cr, x + 1.5, y + 1.5, w - 3, h - 3, 1.5);
+    art::roundedRect(cr, x + 1.5, y + 1.5, w - 3, h - 3, 1.5);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
     cairo_pattern_add_color_stop_rgb(p, 0, 0.42, 0.43, 0.45);
     cairo_pattern_add_color_stop_rgb(p, 1, 0.20, 0.21, 0.22);
@@ -230,7 +221,7 @@ void placard(cairo_t* cr, const Placard& p, const Strip& s) {
         case Control::readout: {
             // A bezel around the readout's window; its name above a radio's, under the
             // buttons of an autopilot readout.
-            roundedPath(cr, x - 2.5, y - 2.5, w + 5, h + 5, 2);
+            art::roundedRect(cr, x - 2.5, y - 2.5, w + 5, h + 5, 2);
             set(cr, {112, 114, 118});
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
@@ -389,7 +380,7 @@ void shadow(cairo_t* cr, double x, double y, double w, double h, bool round) {
         if (round)
             cairo_arc(cr, x + w / 2 + 2, y + h / 2 + 3, w / 2 + grow, 0, 2 * kPi);
         else
-            roundedPath(cr, x - grow + 2, y - grow + 3, w + 2 * grow, h + 2 * grow, 6 + grow);
+            art::roundedRect(cr, x - grow + 2, y - grow + 3, w + 2 * grow, h + 2 * grow, 6 + grow);
         cairo_set_source_rgba(cr, 0.08, 0.09, 0.10, 0.12);
         cairo_fill(cr);
     }
@@ -410,10 +401,10 @@ void blankingPlate(cairo_t* cr, double cx, double cy, double r) {
 }
 
 void namePlate(cairo_t* cr, double x, double y, double w, double h) {
-    roundedPath(cr, x, y, w, h, 4);
+    art::roundedRect(cr, x, y, w, h, 4);
     set(cr, {176, 178, 180});
     cairo_fill(cr);
-    roundedPath(cr, x + 2, y + 2, w - 4, h - 4, 3);
+    art::roundedRect(cr, x + 2, y + 2, w - 4, h - 4, 3);
     set(cr, {38, 40, 44});
     cairo_fill(cr);
     text(cr, "P9V", x + w / 2, y + 10, 20, {214, 216, 218}, Align::centre, sans);
