@@ -29,9 +29,9 @@ if [ -n "$wine_host" ]; then
     . "$here/../wine/wine_env.sh"
     wine_env "${TMPDIR:-/tmp}/p9v-soak-wine-$(id -u)"
     raw=$(mktemp)
-    wine "$wine_host" soak "$seed" "$count" --modules "$dist" > "$raw" 2>&1
+    wine_run "$raw" - wine "$wine_host" soak "$seed" "$count" --modules "$dist"
     status=$?
-    output=$(tr -d '\r' < "$raw")
+    output=$(cat "$raw")
     rm -f "$raw"
 else
     output=$("$host" soak "$seed" "$count" 2>&1)

@@ -22,9 +22,9 @@ for scenario in "$@"; do
     mkdir -p "$out/$name/native" "$out/$name/wine"
     "$native" run "$scenario" --out "$out/$name/native" > "$out/$name/native.txt" 2>&1
     nstatus=$?
-    WINEDEBUG=+dsound timeout 300 wine "$winehost" run "$scenario" --modules "$dist" --out "$out/$name/wine" \
-        2> "$out/$name/dsound.log" | tr -d '\r' > "$out/$name/wine.txt"
-    wstatus=${PIPESTATUS[0]}
+    wine_run "$out/$name/wine.txt" "$out/$name/dsound.log" \
+        env WINEDEBUG=+dsound timeout 300 wine "$winehost" run "$scenario" --modules "$dist" --out "$out/$name/wine"
+    wstatus=$?
     grep -v '^  sound ' "$out/$name/native.txt" > "$out/$name/native.filtered"
     grep -v '^  sound ' "$out/$name/wine.txt" > "$out/$name/wine.filtered"
     asked=$(grep -c 'trace:dsound:DirectSoundCreate ' "$out/$name/dsound.log")

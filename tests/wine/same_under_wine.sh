@@ -17,9 +17,9 @@ nstatus=$?
 grep -v '^  sound ' "$out/native.txt" > "$out/native.filtered"
 # The Windows host runs the modules at each x87 precision a simulator may leave set.
 for precision in extended double single; do
-    P9V_X87=$precision wine "$winehost" run "$scenario" --modules "$dist" --out "$out/wine" \
-        2>"$out/wine.err" | tr -d '\r' > "$out/wine-$precision.txt"
-    wstatus=${PIPESTATUS[0]}
+    wine_run "$out/wine-$precision.txt" "$out/wine.err" \
+        env P9V_X87=$precision wine "$winehost" run "$scenario" --modules "$dist" --out "$out/wine"
+    wstatus=$?
     grep -v '^  sound ' "$out/wine-$precision.txt" > "$out/wine.filtered"
     if ! diff -u "$out/native.filtered" "$out/wine.filtered"; then
         echo "transcripts differ at $precision precision (native status $nstatus, Wine status $wstatus)"
@@ -28,6 +28,7 @@ for precision in extended double single; do
     fi
     if [ "$nstatus" != "$wstatus" ]; then
         echo "exit status differs at $precision precision: native $nstatus, Wine $wstatus"
+        cat "$out/wine.err"
         exit 1
     fi
 done

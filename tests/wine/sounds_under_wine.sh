@@ -10,8 +10,8 @@ wine_env "$(dirname "$out")/wine-state"
 mkdir -p "$out"
 "$native" run "$scenario" --out "$out" > "$out/native.txt" 2>&1
 expected=$(grep -c '^  sound ' "$out/native.txt")
-WINEDEBUG=+dsound timeout 300 wine "$winehost" run "$scenario" --modules "$dist" --out "$out" \
-    > "$out/wine.txt" 2> "$out/dsound.log"
+wine_run "$out/wine.txt" "$out/dsound.log" \
+    env WINEDEBUG=+dsound timeout 300 wine "$winehost" run "$scenario" --modules "$dist" --out "$out"
 created=$(grep -c 'trace:dsound:DirectSoundCreate ' "$out/dsound.log")
 levels=$(grep -c 'SetCooperativeLevel.*DSSCL_NORMAL' "$out/dsound.log")
 plays=$(grep -c 'trace:dsound:IDirectSoundBufferImpl_Play ' "$out/dsound.log")

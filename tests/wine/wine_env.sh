@@ -15,3 +15,27 @@ wine_env() {
     fi
     wineserver -p 60 > /dev/null 2>&1 || true
 }
+
+# wine_run OUT ERR COMMAND...: runs COMMAND (wine and a Windows program, possibly behind env
+# or timeout) with its output, carriage returns removed, in OUT and its errors in ERR (ERR
+# "-": in OUT as well); returns the program's exit status.
+# Wine 8 now and then dies of SIGSEGV in its own process teardown, after the program has
+# finished and written everything: a thread being stopped takes the stop signal before its
+# thread block is reachable (pthread_getspecific under NtTerminateProcess in the core dump),
+# about once in a thousand runs of a module that plays sounds. Such a run says nothing about
+# the program, so it is run again, at most twice, and said so on stderr.
+wine_run() {
+    local out=$1 err=$2 attempt status
+    shift 2
+    for attempt in 1 2 3; do
+        if [ "$err" = - ]; then
+            "$@" 2>&1 | tr -d '\r' > "$out"
+        else
+            "$@" 2> "$err" | tr -d '\r' > "$out"
+        fi
+        status=${PIPESTATUS[0]}
+        [ "$status" -ne 139 ] && break
+        echo "wine_run: Wine died of SIGSEGV while ending run $attempt of: $*" >&2
+    done
+    return "$status"
+}
