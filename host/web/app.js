@@ -83,6 +83,8 @@ window.livePanel = {
     for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] * 3 + d[i + 1] * 5 + d[i + 2] * 7) % 1000000007;
     return sum;
   },
+  // Whether the page follows a gauge, as the server last confirmed.
+  followed(module) { return [...views.values()].some((c) => c.name === module); },
   // How many different colours a gauge's canvas shows (up to `enough`).
   colours(module, enough = 16) {
     const c = cards.get(module);
@@ -253,7 +255,9 @@ function onPicture(buffer) {
   if (!card) return;
   stats.pictures++;
   const pixels = Promise.all(pic.areas.map((a) => inflate(a.bytes)));
-  card.queue = card.queue.then(() => pixels).then((list) => card.draw(pic, list))
+  // A view let go while its areas were inflating is not drawn: the card follows it no more,
+  // and taken up again it comes whole.
+  card.queue = card.queue.then(() => pixels).then((list) => { if (views.get(pic.view) === card) card.draw(pic, list); })
     .catch((e) => { stats.badAreas++; console.warn('picture not drawn', e); });
 }
 

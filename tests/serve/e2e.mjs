@@ -475,18 +475,21 @@ async function main() {
     assert(Math.abs((await scale()) - 0.5) < 0.01, "the card does not follow the page's zoom again");
     await page.locator('#zoom').selectOption('fit');
     await card.scrollIntoViewIfNeeded();
-    const followed = () => {
+    // Whether the page asks for the gauge, once the server has confirmed what it asked (pictures
+    // sent before that may still be on their way and are not drawn).
+    const followed = async (wanted) => {
       const asked = wire.sent.filter((m) => m.type === 'subscribe').pop();
-      return asked.views.some((v) => v.module === 'altimeter_pair');
+      return asked.views.some((v) => v.module === 'altimeter_pair') === wanted &&
+             (await page.evaluate(() => window.livePanel.followed('altimeter_pair'))) === wanted;
     };
     await card.locator('button.fold').click();
-    await until(() => !followed(), 3000, 'the folded gauge is still followed');
+    await until(() => followed(false), 3000, 'the folded gauge is still followed');
     const draws = await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair);
     await typeValue(page, 74, 1200);
     await sleep(500);
     assert(await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair) === draws, 'a folded gauge was drawn');
     await card.locator('button.fold').click();
-    await until(() => followed(), 3000, 'the unfolded gauge is not followed');
+    await until(() => followed(true), 3000, 'the unfolded gauge is not followed');
     // Taken up again, it comes whole, as it stands now.
     await until(async () => (await page.evaluate(() => window.livePanel.stats.draws.altimeter_pair)) > draws, 3000,
                 'no picture after unfolding');
