@@ -142,6 +142,9 @@ private:
         if (ec || !c) return;
         const HttpReply reply = site_.http(requestOf(c));
         c->set_status(websocketpp::http::status_code::value(reply.status));
+        // Each connection carries one request and is closed after its answer; saying so keeps
+        // a client from sending its next request down a connection that is closing.
+        c->append_header("Connection", "close");
         for (const auto& [name, value] : reply.headers) c->append_header(name, value);
         if (reply.status != 304) {
             c->append_header("Content-Type", reply.contentType);
@@ -157,11 +160,13 @@ private:
         const HttpRequest handshake = requestOf(c);
         if (handshake.path != "/api/live") {
             c->set_status(websocketpp::http::status_code::not_found);
+            c->append_header("Connection", "close");
             c->set_body("{\"error\": \"the page's channel is /api/live\"}");
             return false;
         }
         if (!site_.admitChannel(handshake, refusal)) {
             c->set_status(websocketpp::http::status_code::forbidden);
+            c->append_header("Connection", "close");
             c->append_header("Content-Type", "application/json");
             c->set_body(refusal);
             return false;

@@ -812,6 +812,31 @@ TEST_F(ServerTest, ItCapsWhatItReadsAndAdmitsOnlyItsOwn) {
     EXPECT_NE(channel.find("403"), std::string::npos) << "another site's page may not open the channel: " << channel;
 }
 
+// The server closes every HTTP connection after its answer; a client that is not told so may
+// send its next request down the closing connection and see it fail.
+TEST_F(ServerTest, EveryAnswerSaysTheConnectionCloses) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+    const std::string upgrade = "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"an answer", "GET /api/state HTTP/1.1\r\n" + host + "\r\n", "200 OK"},
+        {"an unknown path", "GET /api/nothing HTTP/1.1\r\n" + host + "\r\n", "404"},
+        {"another host", "GET /api/state HTTP/1.1\r\nHost: evil.example\r\n\r\n", "403"},
+        {"a channel elsewhere", "GET /api/other HTTP/1.1\r\n" + host + upgrade + "\r\n", "404"},
+        {"another site's channel", "GET /api/live HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" + upgrade + "\r\n",
+         "403"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = exchange(server->port(), c.request);
+        EXPECT_NE(answer.find(c.status), std::string::npos) << c.what << ": " << answer;
+        EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << c.what << ": " << answer;
+    }
+}
+
 TEST_F(ServerTest, ASlowRequestIsClosedAndOthersAreServedMeanwhile) {
     const auto start = Clock::now();
     // Half a request header, never finished: the server gives up on it.
