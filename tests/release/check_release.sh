@@ -97,7 +97,8 @@ for module in "${modules[@]}"; do
         continue
     fi
     name=${gaugeName[$module]}
-    info=$(wine "$winehost" info "$dir/Gauges/$module.gau" 2>/dev/null | tr -d '\r')
+    wine_run "$work/info.txt" /dev/null wine "$winehost" info "$dir/Gauges/$module.gau"
+    info=$(cat "$work/info.txt")
     line=$(head -1 <<< "$info")
     expected="gauge \"$name\" version 610, default size ${gaugeSize[$module]} mm"
     if [ "$line" = "$expected" ]; then
