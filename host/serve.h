@@ -195,6 +195,9 @@ private:
         int window = -1;      // a window's view: its number
         RenderOptions options;
         GaugeView picture;
+        // The picture as the pages following the view have it: every refresh's areas are
+        // narrowed to the pixels that differ from it, and it is brought up to date.
+        Image shown;
         int generation = 0;   // of the module the picture was made from
         uint64_t version = 0; // counts the refreshes that changed it
         // A window's view: its picture, the window's own background under the gauges, one
@@ -250,7 +253,10 @@ private:
     std::string wholePicture(View& view);
     View* viewFor(const std::string& module, int window, const RenderOptions& options);
     const Image& imageOf(View& view);
+    // Brings a view up to date; the areas whose pixels changed for the pages.
     std::vector<Rect> refresh(View& view);
+    // Redraws what can have changed; the areas redrawn.
+    std::vector<Rect> redraw(View& view);
     std::vector<Rect> refreshWindow(View& view);
     void subscribe(uint64_t channel, const nlohmann::json& wanted);
     nlohmann::json stateDelta();

@@ -75,6 +75,62 @@ void appendArea(std::string& m, const Image& image, const Rect& area) {
     m += data;
 }
 
+// What a refresh redrew, narrowed to the pixels that differ from what the pages have. A
+// turning needle's area is the box around its old and new places, mostly dial that did not
+// change, and deflating that box was most of the server's work; the pixels that changed lie
+// along the needle. So each area goes in bands of up to 32 rows, each cut to its differing
+// rows and columns; `shown` takes every change as it is found, so where areas overlap the
+// pixels go once. Taller bands mean fewer, larger areas for the page to inflate.
+std::vector<Rect> changedAreas(const std::vector<Rect>& redrawn, const Image& now, Image& shown) {
+    const bool sameGeometry = shown.width == now.width && shown.height == now.height &&
+                              shown.originX == now.originX && shown.originY == now.originY &&
+                              shown.rgba.size() == now.rgba.size();
+    // A picture gone, new or whole is passed on as the refresh told it.
+    if (now.rgba.empty() || !sameGeometry || (redrawn.size() == 1 && redrawn[0] == gaugeArea(now))) {
+        shown = now;
+        return redrawn;
+    }
+    constexpr int bandRows = 32;
+    constexpr size_t maxAreas = 4096;  // far above any gauge's; a picture message counts them in 16 bits
+    std::vector<Rect> changed;
+    const size_t stride = size_t(now.width) * 4;
+    for (const Rect& r : redrawn) {
+        const Rect a = intersect(r, gaugeArea(now));
+        if (a.empty()) continue;
+        const size_t left = size_t(a.x - now.originX) * 4, rowBytes = size_t(a.width) * 4;
+        for (int top = 0; top < a.height; top += bandRows) {
+            int first = -1, last = -1, lo = a.width, hi = -1;
+            for (int y = top; y < std::min(a.height, top + bandRows); ++y) {
+                const size_t at = size_t(a.y - now.originY + y) * stride + left;
+                const uint8_t* n = now.rgba.data() + at;
+                const uint8_t* o = shown.rgba.data() + at;
+                if (std::memcmp(n, o, rowBytes) == 0) continue;
+                if (first < 0) first = y;
+                last = y;
+                int x = 0;
+                while (x < lo && std::memcmp(n + size_t(x) * 4, o + size_t(x) * 4, 4) == 0) ++x;
+                lo = std::min(lo, x);
+                x = a.width - 1;
+                while (x > hi && std::memcmp(n + size_t(x) * 4, o + size_t(x) * 4, 4) == 0) --x;
+                hi = std::max(hi, x);
+            }
+            if (first < 0) continue;
+            const Rect band{a.x + lo, a.y + first, hi - lo + 1, last - first + 1};
+            for (int y = first; y <= last; ++y) {
+                const size_t at = size_t(a.y - now.originY + y) * stride + left + size_t(lo) * 4;
+                std::memcpy(shown.rgba.data() + at, now.rgba.data() + at, size_t(band.width) * 4);
+            }
+            changed.push_back(band);
+        }
+    }
+    if (changed.size() > maxAreas) {
+        changed.clear();
+        for (const Rect& r : redrawn)
+            if (const Rect a = intersect(r, gaugeArea(now)); !a.empty()) changed.push_back(a);
+    }
+    return changed;
+}
+
 }  // namespace
 
 std::string deflatedArea(const Image& image, const Rect& area) {
@@ -144,6 +200,10 @@ LivePanel::View* LivePanel::viewFor(const std::string& module, int window, const
 const Image& LivePanel::imageOf(View& view) { return view.window >= 0 ? view.windowPicture : view.picture.image(); }
 
 std::vector<Rect> LivePanel::refresh(View& v) {
+    return changedAreas(redraw(v), imageOf(v), v.shown);
+}
+
+std::vector<Rect> LivePanel::redraw(View& v) {
     if (v.window >= 0) return refreshWindow(v);
     Entry* e = entry(v.module);
     if (!e) return {};

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <libdeflate.h>
 #include <libdeflate.h>
 #include <nlohmann/json.hpp>
 
@@ -877,7 +877,9 @@ struct Canvas {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
 
-    void apply(const std::string& m) {
+    // Lays the message's areas in; `looseAreas`, where given, counts the areas with an edge row
+    // or column in which no pixel changed (an area cut to what changed has none).
+    void apply(const std::string& m, int* looseAreas = nullptr) {
         auto u16 = [&](size_t at) { return uint16_t(uint8_t(m[at]) | (uint8_t(m[at + 1]) << 8)); };
         if (m[1] & 1) {
             originX = int32_t(u32(m, 4));
@@ -897,6 +899,23 @@ struct Canvas {
             size_t got = 0;
             EXPECT_EQ(libdeflate_deflate_decompress(d, m.data() + at + 16, bytes, rows.data(), rows.size(), &got),
                       LIBDEFLATE_SUCCESS);
+            if (looseAreas && !(m[1] & 1)) {
+                auto changed = [&](int c, int r) {
+                    return std::memcmp(rows.data() + (size_t(r) * w + size_t(c)) * 4,
+                                       rgba.data() + ((size_t(y) + r) * width + size_t(x) + size_t(c)) * 4, 4) != 0;
+                };
+                auto rowChanged = [&](int r) {
+                    for (int c = 0; c < w; ++c)
+                        if (changed(c, r)) return true;
+                    return false;
+                };
+                auto columnChanged = [&](int c) {
+                    for (int r = 0; r < h; ++r)
+                        if (changed(c, r)) return true;
+                    return false;
+                };
+                if (!rowChanged(0) || !rowChanged(h - 1) || !columnChanged(0) || !columnChanged(w - 1)) ++*looseAreas;
+            }
             for (int r = 0; r < h; ++r)
                 std::copy_n(rows.data() + size_t(r) * w * 4, size_t(w) * 4,
                             rgba.data() + ((size_t(y) + r) * width + size_t(x)) * 4);
@@ -928,6 +947,35 @@ std::vector<uint8_t> pngPixels(const std::string& png, uint32_t& width, uint32_t
     for (uint32_t y = 0; y < height; ++y)
         rgba.insert(rgba.end(), raw.begin() + long(y * (width * 4 + 1) + 1), raw.begin() + long((y + 1) * (width * 4 + 1)));
     return rgba;
+}
+
+TEST_F(ChannelTest, TurningNeedlesSendOnlyThePixelsThatChanged) {
+    live->channelText(1, R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}]})");
+    Canvas canvas;
+    for (const std::string& p : pictures()) canvas.apply(p);
+    ASSERT_FALSE(canvas.rgba.empty());
+    sent.clear();
+    // All three needles of both altimeters turn at every update, the setting's text changes.
+    callJson(*live, "POST", "/api/sweep", R"({"token": 74, "from": 0, "to": 30000, "seconds": 2})");
+    callJson(*live, "POST", "/api/variable", R"({"token": 76, "value": 30.05})");
+    int loose = 0;
+    size_t messages = 0;
+    for (int i = 0; i < 40; ++i) {
+        live->tick();
+        for (const std::string& p : pictures()) {
+            EXPECT_EQ(p[1] & 1, 0) << "areas only, after the first picture";
+            canvas.apply(p, &loose);
+            ++messages;
+        }
+        sent.clear();
+    }
+    EXPECT_EQ(messages, 40u) << "every update turned the needles";
+    EXPECT_EQ(loose, 0) << "every area is cut to the rows and columns that changed";
+    const Response png = call(*live, "GET", "/api/gauge/altimeter_pair.png");
+    ASSERT_EQ(png.status, 200) << png.body;
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(pngPixels(png.body, width, height) == canvas.rgba)
+        << "the picture a page rebuilt from the changed pixels is the gauge drawn whole";
 }
 
 TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
