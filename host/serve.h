@@ -216,7 +216,7 @@ private:
     // What the pages were last told of the state, to send only what changed.
     struct Told {
         std::map<uint32_t, double> values;
-        std::map<std::string, std::vector<nlohmann::json>> elements;  // per module, per element
+        std::map<std::string, std::vector<std::string>> elements;  // per module, per element: its signature
         std::map<std::string, nlohmann::json> modules;
         nlohmann::json magneto, sweeps;
         bool paused = false;
@@ -309,6 +309,7 @@ private:
     // The latest picture of each gauge and option set for GET /api/gauge/NAME.png, so an
     // unchanged picture is neither encoded again nor sent again.
     struct Picture {
+        int32_t geometry[4] = {};  // width, height, origin x and y
         std::vector<uint8_t> rgba;
         std::string png, tag;
     };

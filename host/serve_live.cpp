@@ -131,6 +131,31 @@ std::vector<Rect> changedAreas(const std::vector<Rect>& redrawn, const Image& no
     return changed;
 }
 
+// What an element's state in the delta is made from, as bytes: its variables' value slots,
+// a needle's shown value, a string's text. Comparing these instead of the JSON made from them
+// keeps a still panel's update from building and comparing a JSON object per element.
+void elementSignature(const InstalledElement& item, std::string& out) {
+    out.clear();
+    auto slot = [&out](const ModuleVar& v) { out.append(reinterpret_cast<const char*>(&v.value), sizeof v.value); };
+    visitElement(item.header, Overloaded{
+                                  [&](NeedleElement* n) {
+                                      slot(n->variable);
+                                      out.append(reinterpret_cast<const char*>(&item.needle.shown),
+                                                 sizeof item.needle.shown);
+                                  },
+                                  [&](IconElement* i) { slot(i->variable); },
+                                  [&](MovingImageElement* m) {
+                                      slot(m->xVariable);
+                                      slot(m->yVariable);
+                                  },
+                                  [&](StringElement* e) {
+                                      slot(e->variable1);
+                                      out += stringText(*e);
+                                  },
+                                  [](auto) {},
+                              });
+}
+
 }  // namespace
 
 std::string deflatedArea(const Image& image, const Rect& area) {
@@ -355,15 +380,16 @@ json LivePanel::stateDelta() {
         tokens.insert(e.module->ownTokens.begin(), e.module->ownTokens.end());
         json meta{{"generation", e.generation}, {"error", e.error}, {"installed", g.root != nullptr}};
         json changedElements = json::array();
-        std::vector<json>& known = told_.elements[e.name];
-        std::vector<json> now;
-        now.reserve(g.elements.size());
-        for (const InstalledElement& item : g.elements)
-            now.push_back(item.header->kind == StaticImage ? json{{"number", item.number}} : elementState(item));
-        for (size_t i = 0; i < now.size(); ++i)
-            if (i >= known.size() || now[i] != known[i])
-                if (g.elements[i].header->kind != StaticImage) changedElements.push_back(now[i]);
-        known = std::move(now);
+        std::vector<std::string>& known = told_.elements[e.name];
+        known.resize(g.elements.size(), std::string(1, '\0'));  // one byte: no element's signature, so told once
+        std::string signature;
+        for (size_t i = 0; i < g.elements.size(); ++i) {
+            if (g.elements[i].header->kind == StaticImage) continue;
+            elementSignature(g.elements[i], signature);
+            if (signature == known[i]) continue;
+            known[i] = signature;
+            changedElements.push_back(elementState(g.elements[i]));
+        }
         json& toldMeta = told_.modules[e.name];
         if (toldMeta != meta || !changedElements.empty()) {
             json module = meta;

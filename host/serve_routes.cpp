@@ -22,9 +22,17 @@ namespace host::serve {
 
 namespace {
 
-// 64-bit FNV-1a: a tag for a picture's pixels.
+// A tag for a picture's pixels: 64-bit FNV-1a taken over 8 bytes a step. Byte by byte it
+// took 4 ms of the altimeter's picture, a third of serving it.
 uint64_t fnv1a(const uint8_t* data, size_t size, uint64_t h = 14695981039346656037ull) {
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    constexpr uint64_t prime = 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * prime;
+    }
+    for (; i < size; ++i) h = (h ^ data[i]) * prime;
     return h;
 }
 
@@ -316,8 +324,8 @@ Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
     {
         std::lock_guard<std::mutex> guard(picturesLock_);
         Picture& pic = pictures_[key];
-        if (pic.rgba != image.rgba || pic.png.empty()) {
-            int32_t geometry[4] = {image.width, image.height, image.originX, image.originY};
+        const int32_t geometry[4] = {image.width, image.height, image.originX, image.originY};
+        if (pic.rgba != image.rgba || pic.png.empty() || std::memcmp(pic.geometry, geometry, sizeof geometry) != 0) {
             uint64_t h = fnv1a(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
             h = fnv1a(image.rgba.data(), image.rgba.size(), h);
             char tag[32];
@@ -325,6 +333,7 @@ Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
             pic.tag = tag;
             pic.png = fastPng(image);
             pic.rgba = std::move(image.rgba);
+            std::memcpy(pic.geometry, geometry, sizeof geometry);
         }
         res.headers.push_back({"ETag", pic.tag});
         if (r.ifNoneMatch == pic.tag)
