@@ -288,7 +288,8 @@ private:
     std::vector<std::string> initialLoads_;
     std::shared_ptr<const PanelLayout> layout_;  // the aircraft's panel, when serving one
     size_t eventsDropped_ = 0;  // events dropped from the head of the log; event numbers count them
-    void* magnetoMapping_ = nullptr;
+    void* magnetoMapping_ = nullptr;  // the overheads' block, once one of them made it; never closed
+    void* magnetoView_ = nullptr;     // the host's view of it, unmapped at the end
 
     // The pages: their channels, the views they follow, what they were told.
     std::map<uint64_t, Channel> channels_;

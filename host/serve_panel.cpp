@@ -63,6 +63,7 @@ LivePanel::~LivePanel() {
         if (e.loadedFrom != e.path) std::remove(e.loadedFrom.c_str());
     }
     entries_.clear();
+    if (magnetoView_) UnmapViewOfFile(magnetoView_);
     if (!copyDir_.empty()) rmdir(copyDir_.c_str());
 }
 

@@ -244,11 +244,12 @@ json LivePanel::magnetoJson() {
                                              sizeof(sim::MagnetoBlock), sim::magnetoBlockName);
         if (!magnetoMapping_) return nullptr;
     }
-    void* view = MapViewOfFile(magnetoMapping_, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
-    if (!view) return nullptr;
+    // One view, kept: mapping and unmapping it at every update made the still panel's largest
+    // cost in the kernel.
+    if (!magnetoView_) magnetoView_ = MapViewOfFile(magnetoMapping_, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
+    if (!magnetoView_) return nullptr;
     sim::MagnetoBlock block;
-    std::memcpy(&block, view, sizeof block);
-    UnmapViewOfFile(view);
+    std::memcpy(&block, magnetoView_, sizeof block);
     return {{"engine1Magneto", block.engine1Magneto},
             {"engine2Magneto", block.engine2Magneto},
             {"ignitionCut", block.ignitionCut}};
