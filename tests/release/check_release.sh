@@ -98,7 +98,7 @@ for module in "${modules[@]}"; do
     fi
     name=${gaugeName[$module]}
     wine_run "$work/info.txt" /dev/null wine "$winehost" info "$dir/Gauges/$module.gau"
-    info=$(cat "$work/info.txt")
+    info=$(< "$work/info.txt")
     line=$(head -1 <<< "$info")
     expected="gauge \"$name\" version 610, default size ${gaugeSize[$module]} mm"
     if [ "$line" = "$expected" ]; then

@@ -1,5 +1,5 @@
 # Sourced by the Wine tests: a Wine prefix of the test run's own (never the user's), started
-# once and kept alive by a persistent server, and ALSA pointed at a null device so that
+# once and kept alive for the test by a persistent server, and ALSA pointed at a null device so that
 # DirectSound works without a sound card.
 #
 # The first Windows program that runs under a new server starts Wine's own processes
@@ -8,7 +8,7 @@
 # test runner's own capture), the reader would wait for them until the test's time limit. So
 # those processes are started here with their output in the state folder, every program's
 # output goes to a file (wine_run), and the server and its processes are stopped when the test
-# ends.
+# ends (the EXIT trap is wine_env's: a test that sources it sets no EXIT trap of its own).
 wine_env() {
     local state=$1
     mkdir -p "$state"
