@@ -320,9 +320,9 @@ private:
 
 // A PNG file of the picture, written fast (deflate at its quickest) for the live panel.
 std::string fastPng(const Image& image);
-// The RGBA pixels of an area of the picture (gauge coordinates), deflated (raw deflate, no
-// header), as the page's channel carries them.
-std::string deflatedArea(const Image& image, const Rect& area);
+// The RGBA pixels of areas of the picture (gauge coordinates, each inside it), one after the
+// other, as one raw deflate stream (no header), as the page's channel carries them.
+std::string deflatedAreas(const Image& image, const std::vector<Rect>& areas);
 
 // The options of `panelhost serve` (its row in the command table).
 extern const cli::Option options[];

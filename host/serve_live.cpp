@@ -9,8 +9,9 @@
 //   u8 'P', u8 flags (1: a whole picture, geometry new; 2: the gauge shows no picture),
 //   u16 view id, i32 origin x, i32 origin y, u32 width, u32 height (the picture in gauge
 //   coordinates), u32 update number, u16 area count,
-//   then per area: i32 x, i32 y (gauge coordinates), u16 width, u16 height, u32 byte count,
-//   and that many bytes: the area's RGBA rows, top-down, as raw deflate.
+//   then per area: i32 x, i32 y (gauge coordinates), u16 width, u16 height,
+//   then the RGBA rows of every area in that order, top-down, as one raw deflate stream: one
+//   stream to inflate per message, however many areas it has.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -65,14 +66,17 @@ std::string pictureHeader(uint8_t flags, int viewId, const Image& image, long ti
     return m;
 }
 
-void appendArea(std::string& m, const Image& image, const Rect& area) {
-    put32(m, uint32_t(area.x));
-    put32(m, uint32_t(area.y));
-    put16(m, uint16_t(area.width));
-    put16(m, uint16_t(area.height));
-    const std::string data = deflatedArea(image, area);
-    put32(m, uint32_t(data.size()));
-    m += data;
+// A picture message: the header, the areas (each inside the picture) and their pixels.
+std::string pictureMessage(uint8_t flags, int viewId, const Image& image, long tick, const std::vector<Rect>& areas) {
+    std::string m = pictureHeader(flags, viewId, image, tick, areas.size());
+    for (const Rect& a : areas) {
+        put32(m, uint32_t(a.x));
+        put32(m, uint32_t(a.y));
+        put16(m, uint16_t(a.width));
+        put16(m, uint16_t(a.height));
+    }
+    if (!areas.empty()) m += deflatedAreas(image, areas);
+    return m;
 }
 
 // What a refresh redrew, narrowed to the pixels that differ from what the pages have. A
@@ -158,14 +162,16 @@ void elementSignature(const InstalledElement& item, std::string& out) {
 
 }  // namespace
 
-std::string deflatedArea(const Image& image, const Rect& area) {
-    const Rect a = intersect(area, gaugeArea(image));
-    if (a.empty()) return {};
-    std::vector<uint8_t> rows(size_t(a.width) * size_t(a.height) * 4);
-    for (int y = 0; y < a.height; ++y) {
-        const size_t from = (size_t(a.y - image.originY + y) * size_t(image.width) + size_t(a.x - image.originX)) * 4;
-        std::memcpy(rows.data() + size_t(y) * size_t(a.width) * 4, image.rgba.data() + from, size_t(a.width) * 4);
-    }
+std::string deflatedAreas(const Image& image, const std::vector<Rect>& areas) {
+    size_t bytes = 0;
+    for (const Rect& a : areas) bytes += size_t(a.width) * size_t(a.height) * 4;
+    std::vector<uint8_t> rows(bytes);
+    uint8_t* to = rows.data();
+    for (const Rect& a : areas)
+        for (int y = 0; y < a.height; ++y, to += size_t(a.width) * 4) {
+            const size_t from = (size_t(a.y - image.originY + y) * size_t(image.width) + size_t(a.x - image.originX)) * 4;
+            std::memcpy(to, image.rgba.data() + from, size_t(a.width) * 4);
+        }
     std::string out(libdeflate_deflate_compress_bound(compressor(), rows.size()), '\0');
     out.resize(libdeflate_deflate_compress(compressor(), rows.data(), rows.size(), out.data(), out.size()));
     return out;
@@ -240,9 +246,7 @@ std::vector<Rect> LivePanel::redraw(View& v) {
 std::string LivePanel::wholePicture(View& view) {
     const Image& image = imageOf(view);
     if (image.rgba.empty()) return pictureHeader(goneFlag, view.id, image, ticks_, 0);
-    std::string m = pictureHeader(wholeFlag, view.id, image, ticks_, 1);
-    appendArea(m, image, gaugeArea(image));
-    return m;
+    return pictureMessage(wholeFlag, view.id, image, ticks_, {gaugeArea(image)});
 }
 
 void LivePanel::channelOpened(uint64_t channel) {
@@ -478,9 +482,10 @@ void LivePanel::publish() {
         } else if (areas.size() == 1 && areas[0] == gaugeArea(image)) {
             changes[v->id] = wholes[v->id] = wholePicture(*v);
         } else {
-            std::string m = pictureHeader(0, v->id, image, ticks_, areas.size());
-            for (const Rect& a : areas) appendArea(m, image, a);
-            changes[v->id] = std::move(m);
+            std::vector<Rect> inside;
+            for (const Rect& a : areas)
+                if (const Rect r = intersect(a, gaugeArea(image)); !r.empty()) inside.push_back(r);
+            changes[v->id] = pictureMessage(0, v->id, image, ticks_, inside);
         }
     }
     for (auto& [id, c] : channels_) {

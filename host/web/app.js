@@ -235,8 +235,8 @@ async function inflate(bytes) {
   return new Uint8ClampedArray(await new Response(stream).arrayBuffer());
 }
 
-// A picture message: its areas are inflated at once, and drawn in the order the messages came,
-// per view, each after the one before it.
+// A picture message: the areas' pixels, one deflate stream for all, are inflated at once, and
+// drawn in the order the messages came, per view, each after the one before it.
 function onPicture(buffer) {
   const d = new DataView(buffer);
   if (d.byteLength < 26 || d.getUint8(0) !== 0x50) return;
@@ -245,16 +245,22 @@ function onPicture(buffer) {
                 update: d.getUint32(20, true), areas: [] };
   const count = d.getUint16(24, true);
   let at = 26;
-  for (let i = 0; i < count && at + 16 <= d.byteLength; ++i) {
-    const size = d.getUint32(at + 12, true);
+  for (let i = 0; i < count && at + 12 <= d.byteLength; ++i, at += 12)
     pic.areas.push({ x: d.getInt32(at, true), y: d.getInt32(at + 4, true), width: d.getUint16(at + 8, true),
-                     height: d.getUint16(at + 10, true), bytes: new Uint8Array(buffer, at + 16, size) });
-    at += 16 + size;
-  }
+                     height: d.getUint16(at + 10, true) });
   const card = views.get(pic.view);
   if (!card) return;
   stats.pictures++;
-  const pixels = Promise.all(pic.areas.map((a) => inflate(a.bytes)));
+  // The areas' pixels one after the other: each area's share of the inflated bytes.
+  const pixels = (count ? inflate(new Uint8Array(buffer, at)) : Promise.resolve(new Uint8ClampedArray(0))).then((all) => {
+    let from = 0;
+    return pic.areas.map((a) => {
+      const size = a.width * a.height * 4;
+      const px = all.subarray(from, from + size);
+      from += size;
+      return px;
+    });
+  });
   // A view let go while its areas were inflating is not drawn: the card follows it no more,
   // and taken up again it comes whole.
   card.queue = card.queue.then(() => pixels).then((list) => { if (views.get(pic.view) === card) card.draw(pic, list); })

@@ -638,12 +638,17 @@ TEST_F(ChannelTest, APageIsToldEverythingOnceThenOnlyWhatChanged) {
     EXPECT_GE(areas, 1);
     const uint32_t width = u32(p, 12), height = u32(p, 16);
     size_t at = 26, covered = 0;
-    for (int i = 0; i < areas; ++i) {
+    for (int i = 0; i < areas; ++i, at += 12)
         covered += size_t(uint16_t(uint8_t(p[at + 8]) | (uint8_t(p[at + 9]) << 8))) *
                    size_t(uint16_t(uint8_t(p[at + 10]) | (uint8_t(p[at + 11]) << 8)));
-        at += 16 + u32(p, at + 12);
-    }
-    EXPECT_EQ(at, p.size()) << "the areas fill the message";
+    ASSERT_LT(at, p.size()) << "the areas' pixels follow their list";
+    std::vector<uint8_t> pixels(covered * 4 + 1);
+    size_t inflated = 0;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    EXPECT_EQ(libdeflate_deflate_decompress(inflater, p.data() + at, p.size() - at, pixels.data(), pixels.size(), &inflated),
+              LIBDEFLATE_SUCCESS);
+    libdeflate_free_decompressor(inflater);
+    EXPECT_EQ(inflated, covered * 4) << "the pixels are the listed areas' and fill the message";
     EXPECT_LT(covered, size_t(width) * height / 4) << "the needles' areas, not the dials";
 }
 
@@ -682,6 +687,36 @@ TEST_F(ChannelTest, ASingleStepOfAStillPanelIsToldWithItsCounts) {
     EXPECT_TRUE(sent.empty()) << "the next still update is not told";
 }
 
+// A picture message's areas, and their pixels inflated from the one stream after the list.
+struct Area {
+    int32_t x, y;
+    size_t width, height;
+};
+std::vector<Area> areasOf(const std::string& p) {
+    std::vector<Area> areas(uint16_t(uint8_t(p[24]) | (uint8_t(p[25]) << 8)));
+    size_t at = 26;
+    for (Area& a : areas) {
+        a.x = int32_t(u32(p, at));
+        a.y = int32_t(u32(p, at + 4));
+        a.width = uint16_t(uint8_t(p[at + 8]) | (uint8_t(p[at + 9]) << 8));
+        a.height = uint16_t(uint8_t(p[at + 10]) | (uint8_t(p[at + 11]) << 8));
+        at += 12;
+    }
+    return areas;
+}
+std::vector<uint8_t> inflatedPixels(libdeflate_decompressor* inflater, const std::string& p, const std::vector<Area>& areas) {
+    size_t bytes = 0;
+    for (const Area& a : areas) bytes += a.width * a.height * 4;
+    std::vector<uint8_t> pixels(bytes);
+    if (areas.empty()) return pixels;
+    const size_t at = 26 + 12 * areas.size();
+    size_t got = 0;
+    EXPECT_EQ(libdeflate_deflate_decompress(inflater, p.data() + at, p.size() - at, pixels.data(), pixels.size(), &got),
+              LIBDEFLATE_SUCCESS);
+    EXPECT_EQ(got, bytes) << "the stream holds every area's pixels";
+    return pixels;
+}
+
 // A gauge's picture as a page builds it from the picture messages it was sent for one view:
 // each whole picture starts it again, each area is inflated and laid in at its place.
 std::vector<uint8_t> pictureSent(const std::vector<std::pair<uint64_t, host::serve::ChannelMessage>>& sent,
@@ -699,20 +734,13 @@ std::vector<uint8_t> pictureSent(const std::vector<std::pair<uint64_t, host::ser
             width = u32(p, 12);
             rgba.assign(size_t(width) * u32(p, 16) * 4, 0);
         }
-        const uint16_t areas = uint16_t(uint8_t(p[24]) | (uint8_t(p[25]) << 8));
-        size_t at = 26;
-        for (int i = 0; i < areas; ++i) {
-            const int32_t x = int32_t(u32(p, at)) - originX, y = int32_t(u32(p, at + 4)) - originY;
-            const size_t w = uint16_t(uint8_t(p[at + 8]) | (uint8_t(p[at + 9]) << 8));
-            const size_t h = uint16_t(uint8_t(p[at + 10]) | (uint8_t(p[at + 11]) << 8));
-            const size_t bytes = u32(p, at + 12);
-            std::vector<uint8_t> area(w * h * 4);
-            size_t got = 0;
-            EXPECT_EQ(libdeflate_deflate_decompress(inflater, p.data() + at + 16, bytes, area.data(), area.size(), &got),
-                      LIBDEFLATE_SUCCESS);
-            for (size_t row = 0; row < h; ++row)
-                std::copy_n(area.data() + row * w * 4, w * 4, rgba.data() + ((size_t(y) + row) * width + size_t(x)) * 4);
-            at += 16 + bytes;
+        const std::vector<Area> areas = areasOf(p);
+        size_t from = 0;
+        const std::vector<uint8_t> pixels = inflatedPixels(inflater, p, areas);
+        for (const Area& a : areas) {
+            const int32_t x = a.x - originX, y = a.y - originY;
+            for (size_t row = 0; row < a.height; ++row, from += a.width * 4)
+                std::copy_n(pixels.data() + from, a.width * 4, rgba.data() + ((size_t(y) + row) * width + size_t(x)) * 4);
         }
     }
     libdeflate_free_decompressor(inflater);
@@ -880,7 +908,6 @@ struct Canvas {
     // Lays the message's areas in; `looseAreas`, where given, counts the areas with an edge row
     // or column in which no pixel changed (an area cut to what changed has none).
     void apply(const std::string& m, int* looseAreas = nullptr) {
-        auto u16 = [&](size_t at) { return uint16_t(uint8_t(m[at]) | (uint8_t(m[at + 1]) << 8)); };
         if (m[1] & 1) {
             originX = int32_t(u32(m, 4));
             originY = int32_t(u32(m, 8));
@@ -888,21 +915,19 @@ struct Canvas {
             height = u32(m, 16);
             rgba.assign(size_t(width) * height * 4, 0);
         }
-        const uint16_t areas = u16(24);
-        size_t at = 26;
         libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-        for (int i = 0; i < areas; ++i) {
-            const int32_t x = int32_t(u32(m, at)) - originX, y = int32_t(u32(m, at + 4)) - originY;
-            const uint16_t w = u16(at + 8), h = u16(at + 10);
-            const uint32_t bytes = u32(m, at + 12);
-            std::vector<uint8_t> rows(size_t(w) * h * 4);
-            size_t got = 0;
-            EXPECT_EQ(libdeflate_deflate_decompress(d, m.data() + at + 16, bytes, rows.data(), rows.size(), &got),
-                      LIBDEFLATE_SUCCESS);
+        const std::vector<Area> areas = areasOf(m);
+        const std::vector<uint8_t> pixels = inflatedPixels(d, m, areas);
+        size_t from = 0;
+        for (const Area& area : areas) {
+            const int32_t x = area.x - originX, y = area.y - originY;
+            const int w = int(area.width), h = int(area.height);
+            const uint8_t* rows = pixels.data() + from;
+            from += area.width * area.height * 4;
             if (looseAreas && !(m[1] & 1)) {
                 auto changed = [&](int c, int r) {
-                    return std::memcmp(rows.data() + (size_t(r) * w + size_t(c)) * 4,
-                                       rgba.data() + ((size_t(y) + r) * width + size_t(x) + size_t(c)) * 4, 4) != 0;
+                    return std::memcmp(rows + (size_t(r) * size_t(w) + size_t(c)) * 4,
+                                       rgba.data() + ((size_t(y) + size_t(r)) * width + size_t(x) + size_t(c)) * 4, 4) != 0;
                 };
                 auto rowChanged = [&](int r) {
                     for (int c = 0; c < w; ++c)
@@ -917,9 +942,8 @@ struct Canvas {
                 if (!rowChanged(0) || !rowChanged(h - 1) || !columnChanged(0) || !columnChanged(w - 1)) ++*looseAreas;
             }
             for (int r = 0; r < h; ++r)
-                std::copy_n(rows.data() + size_t(r) * w * 4, size_t(w) * 4,
-                            rgba.data() + ((size_t(y) + r) * width + size_t(x)) * 4);
-            at += 16 + bytes;
+                std::copy_n(rows + size_t(r) * size_t(w) * 4, size_t(w) * 4,
+                            rgba.data() + ((size_t(y) + size_t(r)) * width + size_t(x)) * 4);
         }
         libdeflate_free_decompressor(d);
     }
