@@ -71,19 +71,30 @@ struct Limits {
 
 // Which requests a browser may make: those for the served address (127.0.0.1, localhost or
 // [::1] with the port, or the --bind address), and state-changing ones only from the page's
-// own origin with a JSON body. A request without an Origin header (curl, scripts) is a
-// request of this machine's user and is admitted by its Host and JSON body alone.
+// own origin, exactly, with a JSON body. A request without an Origin header (curl, scripts)
+// is a request of this machine's user and is admitted by its Host and JSON body alone. Served
+// beyond loopback, everything under /api also needs the session's token: in the query
+// (?token=) or in the cookie the page gets when it is opened with it.
 class Admission {
 public:
-    Admission(const std::string& bind, int port);
+    static constexpr const char* tokenCookie = "panelhost_token";
+    Admission(const std::string& bind, int port, std::string token = {});
+    // Whether serving on this address needs a token: anything but a loopback address does.
+    static bool needsToken(const std::string& bind);
     // 0 when admitted; else the status to answer (403, 415) with the reason.
     int check(const HttpRequest& r, std::string& why) const;
     bool admitsChannel(const HttpRequest& handshake, std::string& why) const;
+    // The Set-Cookie value that keeps the token for the page opened with it; empty otherwise.
+    std::string tokenCookieFor(const HttpRequest& r) const;
 
 private:
     bool hostAllowed(const std::string& host) const;
-    bool originAllowed(const std::string& origin) const;
+    bool originAllowed(const std::string& origin, const std::string& host) const;
+    bool tokenGiven(const HttpRequest& r) const;
     std::vector<std::string> hosts_;
+    std::string port_;
+    std::string token_;
+    bool beyondLoopback_ = false;
 };
 
 class LivePanel : public Site {

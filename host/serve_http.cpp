@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <random>
 #include <thread>
 
 #include "module_file.h"
@@ -18,11 +20,28 @@ namespace host::serve {
 const cli::Option options[] = {
     {"--port", nullptr, "N", "the port to serve on (default 8080; 0 picks a free one); a port in use is an error"},
     {"--rate", nullptr, "HZ", "panel updates a second, from 1 to 100 (default 18)"},
-    {"--bind", nullptr, "ADDRESS", "the address to serve on (default 127.0.0.1, this machine only)"},
+    {"--bind", nullptr, "ADDRESS",
+     "the address to serve on (default 127.0.0.1, this machine only; any other needs the token printed at start)"},
     {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
     {"--panel", nullptr, "PANEL.CFG", "serve an aircraft's panel: its windows with their gauges in place, beside each gauge"},
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+namespace {
+
+// A session token: 128 bits from the system's random source, in hex.
+std::string newToken() {
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", unsigned(random()));
+        token += part;
+    }
+    return token;
+}
+
+}  // namespace
 
 int run(const Settings& o) {
     LivePanel live(o.rate, o.watch);
@@ -78,7 +97,10 @@ int run(const Settings& o) {
         std::cerr << "panelhost serve: " << error << "\n";
         return 1;
     }
-    live.admission = Admission(o.bind, server->port());
+    // Beyond loopback anyone on the network could reach the panel: it answers only those
+    // given the token printed here.
+    const std::string token = Admission::needsToken(o.bind) ? newToken() : std::string();
+    live.admission = Admission(o.bind, server->port(), token);
     live.sendTo = [&server](uint64_t channel, std::vector<ChannelMessage> messages) {
         server->send(channel, std::move(messages));
     };
@@ -86,9 +108,13 @@ int run(const Settings& o) {
     const std::string shown = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
     const size_t modules = live.moduleCount();
     std::cout << "panelhost serve: " << modules << " module" << (modules == 1 ? "" : "s")
-              << (o.panel.empty() ? "" : " of " + o.panel) << " at http://" << shown << ":" << server->port() << "/ ("
+              << (o.panel.empty() ? "" : " of " + o.panel) << " at http://" << shown << ":" << server->port() << "/"
+              << (token.empty() ? "" : "?token=" + token) << " ("
               << formatDouble(live.rate()) << " updates a second"
               << (o.watch ? ", watching the module files" : "") << ")" << std::endl;
+    if (!token.empty())
+        std::cout << "panelhost serve: served beyond this machine on " << shown
+                  << ": anyone who can reach it and has the address with its token can drive the panel" << std::endl;
 
     std::atomic<bool> stopping{false};
     std::thread panelThread([&] { live.run(stopping); });

@@ -104,7 +104,11 @@ HttpReply LivePanel::http(const HttpRequest& in) {
     r.query = queryOf(in.query);
     r.body = in.body;
     r.ifNoneMatch = in.ifNoneMatch;
-    return handle(r);
+    Response answer = handle(r);
+    // The page opened with the token keeps it as a cookie for its own requests and channel.
+    if (const std::string cookie = admission.tokenCookieFor(in); !cookie.empty())
+        answer.headers.emplace_back("Set-Cookie", cookie);
+    return answer;
 }
 
 bool LivePanel::admitChannel(const HttpRequest& handshake, std::string& refusal) {

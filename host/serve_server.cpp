@@ -37,6 +37,7 @@ HttpRequest requestOf(const Endpoint::connection_ptr& c) {
     r.origin = header(c, "Origin");
     r.contentType = header(c, "Content-Type");
     r.ifNoneMatch = header(c, "If-None-Match");
+    r.cookie = header(c, "Cookie");
     r.body = c->get_request_body();
     return r;
 }

@@ -18,7 +18,7 @@ struct HttpRequest {
     std::string method;  // "GET", "POST", ...
     std::string path;    // "/api/state"
     std::string query;   // the raw text after '?', if any
-    std::string host, origin, contentType, ifNoneMatch;
+    std::string host, origin, contentType, ifNoneMatch, cookie;
     std::string body;
 };
 

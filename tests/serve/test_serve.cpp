@@ -501,6 +501,21 @@ TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
         {"POST", "127.0.0.1:8080", "http://evil.example", "application/json", 403, "another site's page"},
         {"POST", "127.0.0.1:8080", "null", "application/json", 403, "a page with a hidden origin"},
         {"POST", "127.0.0.1:8080", "http://127.0.0.1:9090", "application/json", 403, "a page on another port"},
+        {"POST", "127.0.0.1:8080", "http://[::1]:8080", "application/json", 0, "the page opened at the IPv6 loopback"},
+        {"POST", "127.0.0.1:8080", "http://203.0.113.7:8080", "application/json", 403, "a page served elsewhere on the port"},
+        {"POST", "127.0.0.1:8080", "http://10.0.0.5:8080", "application/json", 403, "a page on the local network"},
+        {"POST", "127.0.0.1:8080", "http://[2001:db8::1]:8080", "application/json", 403, "a page at an IPv6 address"},
+        {"POST", "127.0.0.1:8080", "http://0.0.0.0:8080", "application/json", 403, "the any-address is no page's"},
+        {"GET", "127.0.0.1:8080", "http://192.168.1.20:8080", "", 403, "a read from another address's page"},
+        {"POST", "127.0.0.1:8080", "https://127.0.0.1:8080", "application/json", 403, "another scheme is another origin"},
+        {"GET", "999.999.999.999:8080", "", "", 403, "not an address: numbers past 255"},
+        {"GET", "[abcd]:8080", "", "", 403, "not an IPv6 address: one group"},
+        {"GET", "1.2.3:8080", "", "", 403, "three numbers"},
+        {"GET", "01.2.3.4:8080", "", "", 403, "a leading zero, read as octal by some"},
+        {"GET", "[2001:db8::1]:8080", "", "", 0, "an IPv6 literal"},
+        {"GET", "[::ffff:127.0.0.1]:8080", "", "", 0, "an IPv4-mapped IPv6 literal"},
+        {"GET", "[1:2:3:4:5:6:7:8:9]:8080", "", "", 403, "nine groups"},
+        {"GET", "[1::2::3]:8080", "", "", 403, "two gaps"},
         {"POST", "127.0.0.1:8080", "", "text/plain", 415, "a body any page may send without asking"},
         {"POST", "127.0.0.1:8080", "", "application/x-www-form-urlencoded", 415, "a form"},
         {"POST", "127.0.0.1:8080", "", "", 415, "no content type"},
@@ -523,10 +538,62 @@ TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
     EXPECT_TRUE(admission.admitsChannel(channel, why)) << "a client without a page";
     channel.origin = "http://evil.example";
     EXPECT_FALSE(admission.admitsChannel(channel, why)) << "another site's page opening the channel";
-    const host::serve::Admission bound("10.1.2.3", 9000);
-    channel = {};
+    channel.origin = "http://203.0.113.7:8080";
+    EXPECT_FALSE(admission.admitsChannel(channel, why)) << "a page at another address on the port opening the channel";
+}
+
+// Served beyond loopback, every API request needs the token printed at start; the page opened
+// with it keeps it as a cookie. Its own origin is the address it was opened at.
+TEST(Admission, BeyondLoopbackTheTokenIsNeeded) {
+    EXPECT_FALSE(host::serve::Admission::needsToken("127.0.0.1"));
+    EXPECT_FALSE(host::serve::Admission::needsToken("::1"));
+    EXPECT_FALSE(host::serve::Admission::needsToken("localhost"));
+    EXPECT_TRUE(host::serve::Admission::needsToken("0.0.0.0"));
+    EXPECT_TRUE(host::serve::Admission::needsToken("10.1.2.3"));
+    const host::serve::Admission bound("0.0.0.0", 9000, "s3cret");
+    struct Case {
+        const char* path;
+        const char* query;
+        const char* cookie;
+        const char* origin;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/", "", "", "", 0, "the page's files carry nothing of the panel"},
+        {"/api/state", "", "", "", 403, "no token"},
+        {"/api/state", "token=wrong", "", "", 403, "a wrong token"},
+        {"/api/state", "token=s3cret", "", "", 0, "the token in the query (curl)"},
+        {"/api/state", "", "panelhost_token=s3cret", "", 0, "the token kept by the page"},
+        {"/api/state", "", "a=1; panelhost_token=s3cret", "", 0, "among other cookies"},
+        {"/api/state", "", "panelhost_token=s3cre", "", 403, "a token cut short"},
+        {"/api/state", "", "panelhost_token=s3cret", "http://10.1.2.3:9000", 0, "the page opened at this address"},
+        {"/api/state", "", "panelhost_token=s3cret", "http://10.9.9.9:9000", 403, "another address's page"},
+    };
+    for (const Case& c : cases) {
+        host::serve::HttpRequest r;
+        r.method = "GET";
+        r.host = "10.1.2.3:9000";
+        r.path = c.path;
+        r.query = c.query;
+        r.cookie = c.cookie;
+        r.origin = c.origin;
+        std::string why;
+        EXPECT_EQ(bound.check(r, why), c.status) << c.reason << ": " << why;
+    }
+    host::serve::HttpRequest page;
+    page.path = "/";
+    page.query = "token=s3cret";
+    EXPECT_NE(bound.tokenCookieFor(page).find("panelhost_token=s3cret;"), std::string::npos);
+    page.query = "token=wrong";
+    EXPECT_EQ(bound.tokenCookieFor(page), "") << "a wrong token is not kept";
+    host::serve::HttpRequest channel;
     channel.host = "10.1.2.3:9000";
-    EXPECT_TRUE(bound.admitsChannel(channel, why)) << "the --bind address";
+    channel.path = "/api/live";
+    std::string why;
+    EXPECT_FALSE(bound.admitsChannel(channel, why)) << "the channel without the token";
+    channel.cookie = "panelhost_token=s3cret";
+    EXPECT_TRUE(bound.admitsChannel(channel, why)) << why;
 }
 
 TEST_F(LivePanelTest, ARefusedRequestReachesNoRoute) {
