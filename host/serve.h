@@ -155,6 +155,28 @@ public:
     std::function<void(uint64_t channel, std::vector<ChannelMessage> messages)> sendTo;
     std::function<size_t(uint64_t channel)> backlogOf;
 
+    // Where a channel is closed, with a WebSocket close code and a reason: the server, or a test.
+    std::function<void(uint64_t channel, int code, const std::string& reason)> closeTo;
+
+    // A page's channel message, read into typed values (serve_channel.cpp).
+    struct WantedView {
+        std::string module;  // a gauge's view, or
+        int window = -1;     // a window's
+        bool hidden = false, mouse = false;
+    };
+    struct Subscribe {
+        std::vector<WantedView> views;
+    };
+    struct ChannelRequest {
+        nlohmann::json id;  // a number, a text or null, given back with the reply
+        Request request;
+    };
+    struct ChannelMessageIn {
+        enum Kind { subscribe, request } kind = subscribe;
+        Subscribe subscription;
+        ChannelRequest action;
+    };
+
     // One route: a method and a path (an exact path, or a prefix ending in '*') answered by
     // a handler that runs with the panel's lock held. Public for the table that lists them.
     using Lock = std::unique_lock<std::mutex>;
@@ -269,7 +291,10 @@ private:
     // Redraws what can have changed; the areas redrawn.
     std::vector<Rect> redraw(View& view);
     std::vector<Rect> refreshWindow(View& view);
-    void subscribe(uint64_t channel, const nlohmann::json& wanted);
+    void subscribe(uint64_t channel, const Subscribe& wanted);
+    void letGoOfViews();
+    // Tells the page why, then closes its channel.
+    void closeChannel(uint64_t channel, int code, const std::string& why);
     nlohmann::json stateDelta();
     std::string panelSignature();
     void send(uint64_t channel, std::vector<ChannelMessage> messages);

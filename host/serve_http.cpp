@@ -105,6 +105,9 @@ int run(const Settings& o) {
         server->send(channel, std::move(messages));
     };
     live.backlogOf = [&server](uint64_t channel) { return server->backlog(channel); };
+    live.closeTo = [&server](uint64_t channel, int code, const std::string& reason) {
+        server->close(channel, code, reason);
+    };
     const std::string shown = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
     const size_t modules = live.moduleCount();
     std::cout << "panelhost serve: " << modules << " module" << (modules == 1 ? "" : "s")
@@ -137,6 +140,7 @@ int run(const Settings& o) {
     }
     live.sendTo = nullptr;
     live.backlogOf = nullptr;
+    live.closeTo = nullptr;
     std::cout << "panelhost serve: stopped" << std::endl;
     return 0;
 }

@@ -65,10 +65,44 @@ bool numberOf(const json& j, double& out) {
     return false;
 }
 
-bool parseObject(const std::string& body, json& out, std::string& error) {
-    out = json::parse(body, nullptr, false);
+// How deep the text's arrays and objects nest, counted without parsing: the JSON library
+// parses deep text without recursion, but copies and prints it recursively, so text nested
+// beyond any message the page sends is refused before it becomes a value.
+size_t nesting(std::string_view text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool readJson(std::string_view text, json& out, std::string& error) {
+    if (nesting(text) > maxJsonDepth) {
+        error = "JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels";
+        return false;
+    }
+    out = json::parse(text, nullptr, false);
     if (out.is_discarded()) {
-        error = "the request body is not valid JSON";
+        error = "not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+bool parseObject(const std::string& body, json& out, std::string& error) {
+    if (!readJson(body, out, error)) {
+        error = "the request body is " + error;
         return false;
     }
     if (!out.is_object()) {

@@ -28,6 +28,10 @@ std::string toUtf8(std::string_view text);
 bool wholeNumber(const json& j, int64_t low, int64_t high, int64_t& out);
 // A finite number given as a JSON number or as text in the scenario notation ("0x1234").
 bool numberOf(const json& j, double& out);
+// The deepest nesting of arrays and objects any request or channel message may have.
+constexpr size_t maxJsonDepth = 32;
+// Text read as JSON: false with `error` for text that is not JSON or nests too deep.
+bool readJson(std::string_view text, json& out, std::string& error);
 // The body as a JSON object; false with `error` for anything else.
 bool parseObject(const std::string& body, json& out, std::string& error);
 

@@ -109,6 +109,16 @@ public:
         });
     }
 
+    void close(uint64_t channel, int code, const std::string& reason) override {
+        if (stopping_) return;
+        asio::post(endpoint_.get_io_service(), [this, channel, code, reason] {
+            auto found = channels_.find(channel);
+            if (found == channels_.end()) return;
+            websocketpp::lib::error_code ignored;
+            endpoint_.close(found->second, websocketpp::close::status::value(code), reason, ignored);
+        });
+    }
+
     size_t backlog(uint64_t channel) const override {
         std::lock_guard<std::mutex> guard(backlogLock_);
         auto found = backlogs_.find(channel);
@@ -141,7 +151,12 @@ private:
         websocketpp::lib::error_code ec;
         Endpoint::connection_ptr c = endpoint_.get_con_from_hdl(h, ec);
         if (ec || !c) return;
-        const HttpReply reply = site_.http(requestOf(c));
+        HttpReply reply;
+        try {
+            reply = site_.http(requestOf(c));
+        } catch (const std::exception& e) {
+            reply = {500, "application/json", "{\"error\": \"the request could not be handled\"}", {}};
+        }
         c->set_status(websocketpp::http::status_code::value(reply.status));
         // Each connection carries one request and is closed after its answer; saying so keeps
         // a client from sending its next request down a connection that is closing.
@@ -179,7 +194,11 @@ private:
         const uint64_t id = ++lastChannel_;
         channels_[id] = h;
         ids_[h] = id;
-        site_.channelOpened(id);
+        try {
+            site_.channelOpened(id);
+        } catch (const std::exception&) {
+            endpoint_.close(h, websocketpp::close::status::internal_endpoint_error, "the page could not be greeted", ec_);
+        }
     }
 
     void closed(Handle h) {
@@ -192,7 +211,11 @@ private:
             std::lock_guard<std::mutex> guard(backlogLock_);
             backlogs_.erase(id);
         }
-        site_.channelClosed(id);
+        try {
+            site_.channelClosed(id);
+        } catch (const std::exception&) {
+            // The page is gone either way.
+        }
     }
 
     void message(Handle h, const Endpoint::message_ptr& m) {
@@ -202,7 +225,11 @@ private:
             endpoint_.close(h, websocketpp::close::status::unsupported_data, "the page sends text", ec_);
             return;
         }
-        site_.channelText(found->second, m->get_payload());
+        try {
+            site_.channelText(found->second, m->get_payload());
+        } catch (const std::exception&) {
+            endpoint_.close(h, websocketpp::close::status::internal_endpoint_error, "the message could not be handled", ec_);
+        }
     }
 
     // What waits to go out to each channel, read again every tenth of a second: a page that

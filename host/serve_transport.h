@@ -34,7 +34,8 @@ struct ChannelMessage {
     std::string payload;
 };
 
-// What the server serves. Every call comes on the server's one thread.
+// What the server serves. Every call comes on the server's one thread; an exception out of
+// one ends that request (500) or channel (1011), never the server.
 class Site {
 public:
     virtual ~Site() = default;
@@ -71,6 +72,9 @@ public:
     // From any thread: queues the messages for the channel, in order. Dropped when the channel
     // is gone.
     virtual void send(uint64_t channel, std::vector<ChannelMessage> messages) = 0;
+    // From any thread: closes the channel with a WebSocket close code and reason, after the
+    // messages queued for it before.
+    virtual void close(uint64_t channel, int code, const std::string& reason) = 0;
     // From any thread: bytes queued for the channel and not yet taken by the network.
     virtual size_t backlog(uint64_t channel) const = 0;
 };

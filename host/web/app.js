@@ -126,7 +126,7 @@ function connect() {
       onPicture(ev.data);
     }
   };
-  ws.onclose = () => {
+  ws.onclose = (ev) => {
     if (link.ws !== ws) return;
     link.ws = null;
     link.open = false;
@@ -138,7 +138,9 @@ function connect() {
     const wait = Math.min(5000, 250 * 2 ** Math.min(link.attempt, 5));
     link.attempt++;
     link.retryAt = Date.now() + wait;
-    setStatus(`no connection to panelhost serve; trying again in ${Math.ceil(wait / 1000)} s`, 'lost');
+    // A channel the server closed says why (too many pages open, a message it could not read).
+    const why = ev.reason ? `panelhost serve closed the connection: ${ev.reason}` : 'no connection to panelhost serve';
+    setStatus(`${why}; trying again in ${Math.ceil(wait / 1000)} s`, 'lost');
     link.timer = setTimeout(connect, wait);
   };
 }

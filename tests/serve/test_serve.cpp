@@ -731,9 +731,103 @@ TEST_F(ChannelTest, ThePagesActionsTakeTheRoutes) {
     sent.clear();
     live->channelText(1, R"({"type": "request", "id": 8, "method": "POST", "path": "/api/variable", "body": {"token": 9999, "value": 1}})");
     EXPECT_EQ(texts()[0]["status"], 404);
+}
+
+// Every message is read into typed values first: one that cannot be read closes its own
+// channel, with the close code that says why, and nothing of it runs; the other pages go on.
+TEST_F(ChannelTest, AMessageThatCannotBeReadClosesOnlyItsChannel) {
+    std::vector<std::pair<uint64_t, int>> closed;
+    live->closeTo = [&closed](uint64_t channel, int code, const std::string&) { closed.push_back({channel, code}); };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        std::string message;
+        const char* reason;
+    } cases[] = {
+        {"not json", "not JSON"},
+        {R"({"type": "request", "path": "/api/state", "body": )" + deep + "}", "a body nested 100,000 deep"},
+        {R"({"type": "request", "path": "/api/state", "id": )" + deep + "}", "an id nested 100,000 deep"},
+        {R"({"type": "subscribe", "views": )" + deep + "}", "views nested 100,000 deep"},
+        {R"({"type": "subscribe", "views": [{"module": "cowl_flaps", "hidden": "yes"}]})", "hidden as a text"},
+        {R"({"type": "subscribe", "views": [{"module": "cowl_flaps", "mouse": 1}]})", "mouse as a number"},
+        {R"({"type": "subscribe", "views": [{"module": "cowl_flaps", "hidden": null}]})", "hidden as null"},
+        {R"({"type": "subscribe", "views": [{"module": 5}]})", "a module that is no text"},
+        {R"({"type": "subscribe", "views": [{"module": "cowl_flaps", "window": 0}]})", "a module and a window"},
+        {R"({"type": "subscribe", "views": ["cowl_flaps"]})", "a view that is no object"},
+        {R"({"type": "subscribe", "views": {"module": "cowl_flaps"}})", "views that are no list"},
+        {R"({"type": "subscribe"})", "no views"},
+        {R"({"type": "request", "id": {"a": 1}, "path": "/api/state"})", "an id that is an object"},
+        {R"({"type": "request", "method": 1, "path": "/api/state"})", "a method that is no text"},
+        {R"({"type": "request", "path": ["/api/state"]})", "a path that is no text"},
+        {R"({"type": "unknown"})", "an unknown kind"},
+        {R"({"type": 3})", "a kind that is no text"},
+        {R"([1, 2])", "no object"},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        closed.clear();
+        live->channelText(1, c.message);
+        ASSERT_EQ(closed.size(), 1u) << c.reason;
+        EXPECT_EQ(closed[0], std::make_pair(uint64_t(1), 1007)) << c.reason;
+        ASSERT_EQ(texts().size(), 1u) << c.reason;
+        EXPECT_EQ(texts()[0]["type"], "error") << c.reason << ": the page is told why first";
+    }
+    // A second page opened meanwhile is served as ever.
     sent.clear();
-    live->channelText(1, "not json");
-    EXPECT_EQ(texts()[0]["type"], "error");
+    live->channelOpened(2);
+    live->channelText(2, R"({"type": "request", "id": 1, "method": "POST", "path": "/api/variable", "body": {"token": 74, "value": 321}})");
+    EXPECT_EQ(texts().back()["status"], 200);
+    EXPECT_EQ(callJson(*live, "GET", "/api/state")["values"]["74"], 321.0);
+}
+
+// A page over the limit is told so and closed, and nothing it sends runs.
+TEST_F(ChannelTest, APageOverTheLimitIsClosedAndItsActionsDoNotRun) {
+    std::vector<std::pair<uint64_t, int>> closed;
+    live->closeTo = [&closed](uint64_t channel, int code, const std::string&) { closed.push_back({channel, code}); };
+    for (uint64_t c = 2; c <= host::serve::Limits::maxChannels; ++c) live->channelOpened(c);
+    EXPECT_TRUE(closed.empty()) << "the limit's pages are all let in";
+    const uint64_t extra = host::serve::Limits::maxChannels + 1;
+    sent.clear();
+    live->channelOpened(extra);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], std::make_pair(extra, 1013)) << "try again later";
+    EXPECT_NE(texts().at(0)["error"].get<std::string>().find("pages follow this panel"), std::string::npos);
+    const std::string before = snapshot();
+    sent.clear();
+    live->channelText(extra, R"({"type": "request", "id": 1, "method": "POST", "path": "/api/variable", "body": {"token": 74, "value": 4321}})");
+    live->channelText(extra, R"({"type": "subscribe", "views": [{"module": "cowl_flaps"}]})");
+    EXPECT_TRUE(sent.empty()) << "the closing page is answered nothing";
+    EXPECT_EQ(snapshot(), before) << "its action did not run";
+}
+
+// A page that keeps subscribing and never reads: whole pictures are queued for it only while
+// its backlog is within the bound; past it they wait until it catches up.
+TEST_F(ChannelTest, APageThatNeverReadsIsQueuedNoMoreThanItsBacklog) {
+    size_t backlog = 0, largest = 0;  // bytes queued; the most sent at once
+    live->backlogOf = [&backlog](uint64_t) { return backlog; };
+    live->sendTo = [&](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+        size_t bytes = 0;
+        for (const auto& m : messages) bytes += m.payload.size();
+        backlog += bytes;
+        largest = std::max(largest, bytes);
+    };
+    const std::string a = R"({"type": "subscribe", "views": [{"module": "altimeter_pair"}, {"module": "cowl_flaps"}]})";
+    const std::string b = R"({"type": "subscribe", "views": [{"module": "altimeter_pair", "hidden": true}, {"module": "cowl_flaps", "mouse": true}]})";
+    for (int i = 0; i < 400; ++i) {
+        live->channelText(1, i % 2 ? b : a);
+        if (i % 20 == 0) live->tick();
+    }
+    // Past the bound only the state's texts go on, a few hundred bytes an update.
+    EXPECT_LE(backlog, host::serve::Limits::channelBacklogBytes + largest + 64 * 1024)
+        << "queued past the bound by at most one message's pictures";
+    EXPECT_GT(backlog, host::serve::Limits::channelBacklogBytes) << "the test reached the bound";
+    // Caught up: the pictures it missed come with the next update.
+    backlog = 0;
+    sent.clear();
+    live->sendTo = [this](uint64_t channel, std::vector<host::serve::ChannelMessage> messages) {
+        for (auto& m : messages) sent.push_back({channel, std::move(m)});
+    };
+    live->tick();
+    EXPECT_EQ(pictures().size(), 2u) << "both views whole once it reads again";
 }
 
 TEST_F(ChannelTest, ASingleStepOfAStillPanelIsToldWithItsCounts) {
