@@ -99,8 +99,8 @@ private:
 
 class LivePanel : public Site {
 public:
-    // rate: updates per second, held to Limits. watch: load every module from a private copy
-    // and reload it when its file changes.
+    // rate: updates per second, held to Limits. Every module runs from a private copy of its
+    // file. watch: reload a module when its file changes.
     LivePanel(double rate, bool watch);
     ~LivePanel() override;
     LivePanel(const LivePanel&) = delete;
@@ -201,7 +201,7 @@ private:
     struct Entry {
         std::string name;
         std::string path;        // the file given, which watching looks at
-        std::string loadedFrom;  // the file actually loaded (a private copy when watching)
+        std::string loadedFrom;  // the file actually loaded: a private copy
         Module* module = nullptr;
         int generation = 1;
         std::string error;  // why the latest reload failed; empty when it did not

@@ -1,6 +1,7 @@
 // `panelhost serve`: its options, and the three threads that run it: the web server's, the
-// panel's update cycle, and one that waits for SIGINT or SIGTERM and stops both. Native build
-// only; uses the live panel (serve.h), the server (serve_transport.h) and the module look-up.
+// panel's update cycle, and one that waits for SIGINT, SIGTERM or SIGHUP and stops both.
+// Native build only; uses the live panel (serve.h), the server (serve_transport.h) and the
+// module look-up.
 #include <signal.h>
 
 #include <atomic>
@@ -80,12 +81,13 @@ int run(const Settings& o) {
         return 1;
     }
 
-    // SIGINT and SIGTERM are taken by one thread of their own, which stops the server and the
-    // panel; every other thread starts with them blocked.
+    // SIGINT, SIGTERM and SIGHUP are taken by one thread of their own, which stops the server
+    // and the panel; every other thread starts with them blocked.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);  // the terminal closed: stop as cleanly, the module copies removed
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ServerSettings settings;

@@ -47,7 +47,7 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 LivePanel::LivePanel(double rate, bool watch)
     : rate_(std::isfinite(rate) ? std::clamp(rate, Limits::lowestRate, Limits::highestRate) : 18), watch_(watch) {
-    if (watch_) {
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/panelhost-serve-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -78,11 +78,11 @@ LivePanel::FileSignature LivePanel::signatureOf(const std::string& path) {
     return s;
 }
 
-// When watching, a module runs from a private copy, so its file can be rebuilt meanwhile and
+// A module runs from a private copy, so its file can be rebuilt or copied over meanwhile (as
+// a developer does, watching or not) without the running code changing under the panel, and
 // the dynamic linker never hands back the mapping of an earlier build. The file is checked
 // before it is copied: only a regular, complete module file within the size cap is.
 std::string LivePanel::copyOf(const std::string& name, const std::string& path, std::string& error) {
-    if (!watch_) return path;
     if (copyDir_.empty()) {
         error = "no directory for the module copies";
         return {};

@@ -4,6 +4,9 @@
 // module file is swapped in only once it has settled and only when it loads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -446,6 +449,73 @@ TEST_F(ReloadTest, AFileThatDoesNotLoadKeepsThePreviousBuildRunning) {
     watchAt(step + 250ms);
     EXPECT_EQ(altimeter()["generation"], 2) << "a good build after bad ones is taken";
     EXPECT_EQ(altimeter()["error"], "");
+}
+
+// A developer copies a fresh build over the module being served, watching or not: the panel
+// runs from its own copy, so the next click and update still work.
+TEST(LivePanelModuleFile, OverwritingAServedModuleInPlaceDoesNotTakeThePanelDown) {
+    if (!built("cowl_flaps")) GTEST_SKIP() << "cowl_flaps is not built";
+    char dirName[] = "/tmp/serve-overwrite-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::string file = std::string(dirName) + "/cowl_flaps.so";
+    for (const char* how : {"truncated", "overwritten with other bytes"}) {
+        fs::copy_file(modulePath("cowl_flaps"), file, fs::copy_options::overwrite_existing);
+        LivePanel live(18, false);
+        std::string error;
+        ASSERT_TRUE(live.add(file, error)) << error;
+        live.tick();
+        if (std::string(how) == "truncated") {
+            fs::resize_file(file, 0);
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(200000, 'x');
+        }
+        const Response click = call(live, "POST", "/api/click", R"({"module": "cowl_flaps", "x": 100, "y": 100})");
+        EXPECT_EQ(click.status, 200) << how << ": " << click.body;
+        for (int i = 0; i < 3; ++i) live.tick();
+        EXPECT_EQ(call(live, "GET", "/api/gauge/cowl_flaps.png").status, 200) << how;
+    }
+    fs::remove_all(dirName);
+}
+
+// The command as a process: a closed terminal (SIGHUP) stops it as cleanly as Ctrl+C and
+// SIGTERM, its private module copies removed.
+TEST(ServeCommand, EveryStopSignalEndsItCleanlyWithoutLeavingCopies) {
+    if (!built("cowl_flaps")) GTEST_SKIP() << "cowl_flaps is not built";
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        char dirName[] = "/tmp/serve-signal-XXXXXX";
+        ASSERT_NE(mkdtemp(dirName), nullptr);
+        const std::string dir = dirName, log = dir + "/log.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("TMPDIR", dir.c_str(), 1);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(PANELHOST, PANELHOST, "serve", "cowl_flaps", "--watch", "--port", "0", "--modules", MODULE_DIR,
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto copies = [&dir] {
+            int n = 0;
+            for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with("panelhost-serve-");
+            return n;
+        };
+        std::string printed;
+        for (int i = 0; i < 200 && printed.find("http://") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(50ms);
+            std::ifstream in(log);
+            printed.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_NE(printed.find("http://"), std::string::npos) << printed;
+        EXPECT_EQ(copies(), 1) << "the module runs from a private copy";
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(signal) << ": " << status;
+        EXPECT_EQ(copies(), 0) << strsignal(signal) << ": the copies are removed";
+        fs::remove_all(dir);
+    }
 }
 
 // ---- the two overheads ----
