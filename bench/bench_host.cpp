@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/render.h"
+#include "host/core/panel.h"
+#include "host/render/render.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "engines/calibration.h"
-#include "host/bitmap.h"
-#include "host/panel.h"
+#include "host/render/bitmap.h"
+#include "host/core/panel.h"
 #include "platform/win.h"
 
 using namespace host;

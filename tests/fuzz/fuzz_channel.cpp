@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_input.h"
-#include "host/serve.h"
+#include "host/live/live_panel.h"
 
 namespace {
 
@@ -104,26 +104,28 @@ std::string message(fuzz::Input& in) {
         field(in, m, "path", std::string(path) == "/api/scenario" ? "/api/state" : path);
         field(in, m, "body", body(in));
     }
-    return m.dump();
+    return m.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 struct Session {
-    host::serve::LivePanel* live;
+    host::live::LivePanel* live;
     std::vector<std::string> answers;
     std::vector<int> closes;
 };
 
 Session& session() {
     static Session* s = [] {
-        auto* made = new Session{new host::serve::LivePanel(18, false), {}, {}};
+        auto* made = new Session{new host::live::LivePanel(18, false), {}, {}};
         made->live->moduleDirs = {MODULE_DIR};
-        made->live->sendTo = [made](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+        made->live->sendTo = [made](uint64_t, std::vector<host::live::ChannelMessage> messages) {
             for (auto& m : messages)
                 if (!m.binary) made->answers.push_back(std::move(m.payload));
         };
         made->live->closeTo = [made](uint64_t, int code, const std::string&) { made->closes.push_back(code); };
         std::string error;
         check(made->live->add(std::string(MODULE_DIR) + "/cowl_flaps.so", error), error);
+        // One page, open across inputs as a page stays open; opened again when it is closed.
+        made->live->channelOpened(1);
         return made;
     }();
     return *s;
@@ -139,8 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     Session& s = session();
-    s.live->channelOpened(1);
-    for (int r = 0; r < 8 && !in.empty(); ++r) {
+    for (int r = 0; r < 4 && !in.empty(); ++r) {
         const std::string m = message(in);
         s.answers.clear();
         s.closes.clear();
@@ -152,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s.live->channelClosed(1);
             s.live->channelOpened(1);
         }
-        if (in.byte() & 1) s.live->tick();
+        if (in.byte() % 8 == 0) s.live->tick();
     }
-    s.live->channelClosed(1);
     return 0;
 }

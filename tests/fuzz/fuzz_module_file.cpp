@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "host/module_file.h"
+#include "host/core/module_file.h"
 
 using fuzz::check;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "host/panel_config.h"
+#include "host/panels/panel_file.h"
 
 using fuzz::check;
 

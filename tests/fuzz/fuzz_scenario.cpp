@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "host/numbers.h"
+#include "host/core/numbers.h"
 #include "panel_modules.h"
-#include "host/render.h"
-#include "host/scenario.h"
+#include "host/render/render.h"
+#include "host/runs/scenario.h"
 
 namespace {
 

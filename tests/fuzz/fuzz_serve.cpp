@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_input.h"
-#include "host/numbers.h"
-#include "host/scenario.h"
-#include "host/serve.h"
+#include "host/core/numbers.h"
+#include "host/runs/scenario.h"
+#include "host/live/live_panel.h"
 
 namespace {
 
@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 std::vector<std::string> answers;
 
-host::serve::LivePanel& panel() {
-    static host::serve::LivePanel* live = [] {
-        auto* made = new host::serve::LivePanel(18, false);
+host::live::LivePanel& panel() {
+    static host::live::LivePanel* live = [] {
+        auto* made = new host::live::LivePanel(18, false);
         made->moduleDirs = {MODULE_DIR};
-        made->sendTo = [](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+        made->sendTo = [](uint64_t, std::vector<host::live::ChannelMessage> messages) {
             for (auto& m : messages)
                 if (!m.binary) answers.push_back(std::move(m.payload));
         };
@@ -114,7 +114,7 @@ host::serve::LivePanel& panel() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     {
-        host::serve::LivePanel& live = panel();
+        host::live::LivePanel& live = panel();
         live.channelOpened(1);
         for (int r = 0; r < 16 && !in.empty(); ++r) {
             const uint8_t how = in.byte();
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 live.channelText(1, message);
                 check(!answers.empty(), "every channel message is answered");
             } else {
-                host::serve::HttpRequest request;
+                host::live::HttpRequest request;
                 request.method = how & 1 ? "POST" : "GET";
                 request.path = how & 2 ? text(in, 40) : paths[in.byte() % std::size(paths)];
                 request.query = text(in, 20);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 request.contentType = types[in.byte() % std::size(types)];
                 request.body = text(in, 200);
                 if (request.path == "/api/scenario" && !shortScenario(request.body)) continue;
-                const host::serve::HttpReply reply = live.http(request);
+                const host::live::HttpReply reply = live.http(request);
                 check(reply.status >= 200 && reply.status < 500,
                       "status " + std::to_string(reply.status) + " for " + request.method + " " + request.path);
                 if (reply.status >= 400 && reply.contentType == "application/json")

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/panel.h"
+#include "host/core/panel.h"
 
 using namespace host;
 

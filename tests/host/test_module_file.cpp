@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/module_file.h"
+#include "host/core/module_file.h"
 
 using namespace host;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/numbers.h"
+#include "host/core/numbers.h"
 
 using namespace host;
 

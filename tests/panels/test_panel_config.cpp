@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel_config.h"
+#include "host/panels/panel_file.h"
 #include "panel_files.h"
 
 using namespace host;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/elements.h"
-#include "host/panel_window.h"
+#include "host/core/elements.h"
+#include "host/panels/windows.h"
 #include "panel_files.h"
 
 using namespace host;

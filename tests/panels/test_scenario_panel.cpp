@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/scenario.h"
+#include "host/runs/scenario.h"
 #include "panel_files.h"
 
 using namespace host;

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "host/image.h"
+#include "host/render/image.h"
 
 namespace host {
 inline void PrintTo(const Rgb& c, std::ostream* os) { *os << toString(c); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/bitmap.h"
-#include "host/render.h"
+#include "host/render/bitmap.h"
+#include "host/render/render.h"
 #include "printing.h"
 
 using namespace host;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render.h"
+#include "host/render/render.h"
 #include "printing.h"
 
 using namespace host;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "frame/simulator.h"
-#include "host/panel.h"
+#include "host/core/panel.h"
 #include "panel_modules.h"
-#include "host/render.h"
+#include "host/render/render.h"
 #include "printing.h"
 
 using namespace host;

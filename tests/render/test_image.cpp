@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/image.h"
+#include "host/render/image.h"
 #include "printing.h"
 
 using namespace host;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/render.h"
+#include "host/render/render.h"
 #include "printing.h"
 
 using namespace host;

@@ -26,17 +26,17 @@
 #include <libdeflate.h>
 #include <nlohmann/json.hpp>
 
-#include "scenario.h"
+#include "host/runs/scenario.h"
 #include "panel_modules.h"
-#include "serve.h"
+#include "host/live/live_panel.h"
 
 namespace {
 
 using nlohmann::json;
-using host::serve::Clock;
-using host::serve::LivePanel;
-using host::serve::Request;
-using host::serve::Response;
+using host::live::Clock;
+using host::live::LivePanel;
+using host::live::Request;
+using host::live::Response;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -544,7 +544,7 @@ TEST(LivePanelOverheads, AMagnetoStepOnOneOverheadShowsOnTheOtherAtItsNextUpdate
 // ---- who may ask ----
 
 TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
-    const host::serve::Admission admission("127.0.0.1", 8080);
+    const host::live::Admission admission("127.0.0.1", 8080);
     struct Case {
         const char* method;
         const char* host;
@@ -591,7 +591,7 @@ TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
         {"POST", "127.0.0.1:8080", "", "", 415, "no content type"},
     };
     for (const Case& c : cases) {
-        host::serve::HttpRequest r;
+        host::live::HttpRequest r;
         r.method = c.method;
         r.host = c.host;
         r.origin = c.origin;
@@ -602,7 +602,7 @@ TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
             EXPECT_FALSE(why.empty()) << c.reason;
         }
     }
-    host::serve::HttpRequest channel;
+    host::live::HttpRequest channel;
     channel.host = "127.0.0.1:8080";
     std::string why;
     EXPECT_TRUE(admission.admitsChannel(channel, why)) << "a client without a page";
@@ -615,12 +615,12 @@ TEST(Admission, OnlyThisServersAddressAndPageMayChangeThePanel) {
 // Served beyond loopback, every API request needs the token printed at start; the page opened
 // with it keeps it as a cookie. Its own origin is the address it was opened at.
 TEST(Admission, BeyondLoopbackTheTokenIsNeeded) {
-    EXPECT_FALSE(host::serve::Admission::needsToken("127.0.0.1"));
-    EXPECT_FALSE(host::serve::Admission::needsToken("::1"));
-    EXPECT_FALSE(host::serve::Admission::needsToken("localhost"));
-    EXPECT_TRUE(host::serve::Admission::needsToken("0.0.0.0"));
-    EXPECT_TRUE(host::serve::Admission::needsToken("10.1.2.3"));
-    const host::serve::Admission bound("0.0.0.0", 9000, "s3cret");
+    EXPECT_FALSE(host::live::Admission::needsToken("127.0.0.1"));
+    EXPECT_FALSE(host::live::Admission::needsToken("::1"));
+    EXPECT_FALSE(host::live::Admission::needsToken("localhost"));
+    EXPECT_TRUE(host::live::Admission::needsToken("0.0.0.0"));
+    EXPECT_TRUE(host::live::Admission::needsToken("10.1.2.3"));
+    const host::live::Admission bound("0.0.0.0", 9000, "s3cret");
     struct Case {
         const char* path;
         const char* query;
@@ -641,7 +641,7 @@ TEST(Admission, BeyondLoopbackTheTokenIsNeeded) {
         {"/api/state", "", "panelhost_token=s3cret", "http://10.9.9.9:9000", 403, "another address's page"},
     };
     for (const Case& c : cases) {
-        host::serve::HttpRequest r;
+        host::live::HttpRequest r;
         r.method = "GET";
         r.host = "10.1.2.3:9000";
         r.path = c.path;
@@ -651,13 +651,13 @@ TEST(Admission, BeyondLoopbackTheTokenIsNeeded) {
         std::string why;
         EXPECT_EQ(bound.check(r, why), c.status) << c.reason << ": " << why;
     }
-    host::serve::HttpRequest page;
+    host::live::HttpRequest page;
     page.path = "/";
     page.query = "token=s3cret";
     EXPECT_NE(bound.tokenCookieFor(page).find("panelhost_token=s3cret;"), std::string::npos);
     page.query = "token=wrong";
     EXPECT_EQ(bound.tokenCookieFor(page), "") << "a wrong token is not kept";
-    host::serve::HttpRequest channel;
+    host::live::HttpRequest channel;
     channel.host = "10.1.2.3:9000";
     channel.path = "/api/live";
     std::string why;
@@ -667,7 +667,7 @@ TEST(Admission, BeyondLoopbackTheTokenIsNeeded) {
 }
 
 TEST_F(LivePanelTest, ARefusedRequestReachesNoRoute) {
-    host::serve::HttpRequest r;
+    host::live::HttpRequest r;
     r.method = "POST";
     r.path = "/api/variable";
     r.host = "127.0.0.1:8080";
@@ -713,7 +713,7 @@ protected:
     void SetUp() override {
         LivePanelTest::SetUp();
         if (IsSkipped()) return;
-        live->sendTo = [this](uint64_t channel, std::vector<host::serve::ChannelMessage> messages) {
+        live->sendTo = [this](uint64_t channel, std::vector<host::live::ChannelMessage> messages) {
             for (auto& m : messages) sent.push_back({channel, std::move(m)});
         };
         live->channelOpened(1);
@@ -730,7 +730,7 @@ protected:
             if (m.binary) out.push_back(m.payload);
         return out;
     }
-    std::vector<std::pair<uint64_t, host::serve::ChannelMessage>> sent;
+    std::vector<std::pair<uint64_t, host::live::ChannelMessage>> sent;
 };
 
 uint32_t u32(const std::string& m, size_t at) {
@@ -853,9 +853,9 @@ TEST_F(ChannelTest, AMessageThatCannotBeReadClosesOnlyItsChannel) {
 TEST_F(ChannelTest, APageOverTheLimitIsClosedAndItsActionsDoNotRun) {
     std::vector<std::pair<uint64_t, int>> closed;
     live->closeTo = [&closed](uint64_t channel, int code, const std::string&) { closed.push_back({channel, code}); };
-    for (uint64_t c = 2; c <= host::serve::Limits::maxChannels; ++c) live->channelOpened(c);
+    for (uint64_t c = 2; c <= host::live::Limits::maxChannels; ++c) live->channelOpened(c);
     EXPECT_TRUE(closed.empty()) << "the limit's pages are all let in";
-    const uint64_t extra = host::serve::Limits::maxChannels + 1;
+    const uint64_t extra = host::live::Limits::maxChannels + 1;
     sent.clear();
     live->channelOpened(extra);
     ASSERT_EQ(closed.size(), 1u);
@@ -874,7 +874,7 @@ TEST_F(ChannelTest, APageOverTheLimitIsClosedAndItsActionsDoNotRun) {
 TEST_F(ChannelTest, APageThatNeverReadsIsQueuedNoMoreThanItsBacklog) {
     size_t backlog = 0, largest = 0;  // bytes queued; the most sent at once
     live->backlogOf = [&backlog](uint64_t) { return backlog; };
-    live->sendTo = [&](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+    live->sendTo = [&](uint64_t, std::vector<host::live::ChannelMessage> messages) {
         size_t bytes = 0;
         for (const auto& m : messages) bytes += m.payload.size();
         backlog += bytes;
@@ -887,13 +887,13 @@ TEST_F(ChannelTest, APageThatNeverReadsIsQueuedNoMoreThanItsBacklog) {
         if (i % 20 == 0) live->tick();
     }
     // Past the bound only the state's texts go on, a few hundred bytes an update.
-    EXPECT_LE(backlog, host::serve::Limits::channelBacklogBytes + largest + 64 * 1024)
+    EXPECT_LE(backlog, host::live::Limits::channelBacklogBytes + largest + 64 * 1024)
         << "queued past the bound by at most one message's pictures";
-    EXPECT_GT(backlog, host::serve::Limits::channelBacklogBytes) << "the test reached the bound";
+    EXPECT_GT(backlog, host::live::Limits::channelBacklogBytes) << "the test reached the bound";
     // Caught up: the pictures it missed come with the next update.
     backlog = 0;
     sent.clear();
-    live->sendTo = [this](uint64_t channel, std::vector<host::serve::ChannelMessage> messages) {
+    live->sendTo = [this](uint64_t channel, std::vector<host::live::ChannelMessage> messages) {
         for (auto& m : messages) sent.push_back({channel, std::move(m)});
     };
     live->tick();
@@ -950,7 +950,7 @@ std::vector<uint8_t> inflatedPixels(libdeflate_decompressor* inflater, const std
 
 // A gauge's picture as a page builds it from the picture messages it was sent for one view:
 // each whole picture starts it again, each area is inflated and laid in at its place.
-std::vector<uint8_t> pictureSent(const std::vector<std::pair<uint64_t, host::serve::ChannelMessage>>& sent,
+std::vector<uint8_t> pictureSent(const std::vector<std::pair<uint64_t, host::live::ChannelMessage>>& sent,
                                  uint64_t channel, int view) {
     std::vector<uint8_t> rgba;
     int32_t originX = 0, originY = 0;
@@ -1034,14 +1034,14 @@ protected:
     void SetUp() override {
         LivePanelTest::SetUp();
         if (IsSkipped()) return;
-        host::serve::ServerSettings settings;
+        host::live::ServerSettings settings;
         settings.port = 0;
         settings.requestTimeoutMs = 300;
         settings.maxBodyBytes = 4096;
         std::string error;
-        server = host::serve::Server::listen(settings, *live, error);
+        server = host::live::Server::listen(settings, *live, error);
         ASSERT_NE(server, nullptr) << error;
-        live->admission = host::serve::Admission("127.0.0.1", server->port());
+        live->admission = host::live::Admission("127.0.0.1", server->port());
         thread = std::thread([this] { server->run(); });
     }
     void TearDown() override {
@@ -1053,7 +1053,7 @@ protected:
                                             "\r\nContent-Type: " + type + "\r\nContent-Length: " +
                                             std::to_string(body.size()) + "\r\n\r\n" + body);
     }
-    std::unique_ptr<host::serve::Server> server;
+    std::unique_ptr<host::live::Server> server;
     std::thread thread;
 };
 
@@ -1121,10 +1121,10 @@ TEST_F(ServerTest, ASlowRequestIsClosedAndOthersAreServedMeanwhile) {
 }
 
 TEST_F(ServerTest, APortInUseIsAnError) {
-    host::serve::ServerSettings settings;
+    host::live::ServerSettings settings;
     settings.port = server->port();
     std::string error;
-    EXPECT_EQ(host::serve::Server::listen(settings, *live, error), nullptr) << "two servers never share a port";
+    EXPECT_EQ(host::live::Server::listen(settings, *live, error), nullptr) << "two servers never share a port";
     EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
 }
 
@@ -1241,7 +1241,7 @@ TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
     std::string error;
     ASSERT_TRUE(live.addPanel(std::string(PANEL_DIR) + "/panel.cfg", error)) << error;
     std::vector<std::string> pictures;
-    live.sendTo = [&](uint64_t, std::vector<host::serve::ChannelMessage> messages) {
+    live.sendTo = [&](uint64_t, std::vector<host::live::ChannelMessage> messages) {
         for (auto& m : messages)
             if (m.binary) pictures.push_back(m.payload);
     };

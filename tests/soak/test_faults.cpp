@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "host/core/panel.h"
 #include "platform/native/sharedmem_control.h"
 #include "platform/native/sound_control.h"
 

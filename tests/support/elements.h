@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "frame/records.h"
-#include "host/elements.h"
+#include "host/core/elements.h"
 
 namespace bench {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/version_info.h"
+#include "host/core/version_info.h"
 #include "panel_modules.h"
 
 using host::VersionInfo;

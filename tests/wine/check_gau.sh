@@ -5,7 +5,7 @@
 # relocatable from a 64 KiB aligned address, its resources by type and id, and a version
 # resource that says the project's version, product, licence and file name; and that module
 # code uses no instruction newer than the Pentium (no SSE, no CMOV). Uses the MinGW objdump,
-# bash and awk only: a reading independent of host/version_info.cpp.
+# bash and awk only: a reading independent of host/core/version_info.cpp.
 #   check_gau.sh DIR [MODULES_FILE]
 # MODULES_FILE lists the modules one a line (a build tree's modules.txt); by default the
 # P9V_MODULES list of the top CMakeLists.txt.

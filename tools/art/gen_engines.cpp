@@ -1,6 +1,6 @@
 // Draws the engine instrument block's bitmaps: eight dial faces (1000 to 8000, 302 x 302) and
 // fifteen needles, all 256-colour images. Uses the engine set's calibration
-// (engines/calibration.h), the panel host's needle sweep (host/needles.cpp) and cairo.
+// (engines/calibration.h), the panel host's needle sweep (host/core/needles.cpp) and cairo.
 //
 // Every graduation is placed where the panel host points the needle: a needle record is made
 // from the needle's calibration, as the gauge makes it, and the host's own sweep gives the
@@ -14,7 +14,7 @@
 
 #include "artlib.h"
 #include "engines/calibration.h"
-#include "host/panel.h"
+#include "host/core/panel.h"
 
 namespace {
 

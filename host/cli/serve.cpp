@@ -1,0 +1,172 @@
+// `panelhost serve`: its options, and the three threads that run it: the web server's, the
+// panel's update cycle, and one that waits for SIGINT, SIGTERM or SIGHUP and stops both.
+// Native build only; uses the live panel (serve.h), the server (serve_transport.h) and the
+// module look-up.
+#include <signal.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "host/core/module_file.h"
+#include "host/core/numbers.h"
+#include "panel_modules.h"
+#include "host/cli/serve.h"
+#include "host/live/live_panel.h"
+
+namespace host::serve {
+
+using namespace host::live;
+
+const cli::Option options[] = {
+    {"--port", nullptr, "N", "the port to serve on (default 8080; 0 picks a free one); a port in use is an error"},
+    {"--rate", nullptr, "HZ", "panel updates a second, from 1 to 100 (default 18)"},
+    {"--bind", nullptr, "ADDRESS",
+     "the address to serve on (default 127.0.0.1, this machine only; any other needs the token printed at start)"},
+    {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
+    {"--panel", nullptr, "PANEL.CFG", "serve an aircraft's panel: its windows with their gauges in place, beside each gauge"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+// A session token: 128 bits from the system's random source, in hex.
+std::string newToken() {
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", unsigned(random()));
+        token += part;
+    }
+    return token;
+}
+
+}  // namespace
+
+int run(const Settings& o) {
+    LivePanel live(o.rate, o.watch);
+    live.moduleDirs = o.moduleDirs;
+    live.log = &std::cout;
+    std::vector<std::string> names = o.modules;
+    const bool all = names.empty() && o.panel.empty();
+    if (all) names.assign(std::begin(panelModules), std::end(panelModules));
+    int loaded = 0;
+    if (!o.panel.empty()) {
+        std::string error;
+        if (!live.addPanel(o.panel, error)) {
+            std::cerr << "panelhost serve: " << error << "\n";
+            return 1;
+        }
+        loaded = 1;
+    }
+    for (const std::string& name : names) {
+        std::string path = resolveModule(name, o.moduleDirs);
+        std::string error;
+        if (path.empty()) {
+            std::cerr << "panelhost serve: module not found: " << name << (all ? " (left out)" : "") << "\n";
+            if (all) continue;
+            return 1;
+        }
+        if (!live.add(path, error)) {
+            // A module the panel file opened already is served once.
+            if (!o.panel.empty() && error.find("loaded already") != std::string::npos) continue;
+            std::cerr << "panelhost serve: " << error << "\n";
+            return 1;
+        }
+        ++loaded;
+    }
+    if (!loaded) {
+        std::cerr << "panelhost serve: no module to serve\n";
+        return 1;
+    }
+
+    // SIGINT, SIGTERM and SIGHUP are taken by one thread of their own, which stops the server
+    // and the panel; every other thread starts with them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);  // the terminal closed: stop as cleanly, the module copies removed
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ServerSettings settings;
+    settings.bind = o.bind;
+    settings.port = o.port;
+    std::string error;
+    std::unique_ptr<Server> server = Server::listen(settings, live, error);
+    if (!server) {
+        std::cerr << "panelhost serve: " << error << "\n";
+        return 1;
+    }
+    // Beyond loopback anyone on the network could reach the panel: it answers only those
+    // given the token printed here.
+    const std::string token = Admission::needsToken(o.bind) ? newToken() : std::string();
+    live.admission = Admission(o.bind, server->port(), token);
+    live.sendTo = [&server](uint64_t channel, std::vector<ChannelMessage> messages) {
+        server->send(channel, std::move(messages));
+    };
+    live.backlogOf = [&server](uint64_t channel) { return server->backlog(channel); };
+    live.closeTo = [&server](uint64_t channel, int code, const std::string& reason) {
+        server->close(channel, code, reason);
+    };
+    const std::string shown = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
+    const size_t modules = live.moduleCount();
+    std::cout << "panelhost serve: " << modules << " module" << (modules == 1 ? "" : "s")
+              << (o.panel.empty() ? "" : " of " + o.panel) << " at http://" << shown << ":" << server->port() << "/"
+              << (token.empty() ? "" : "?token=" + token) << " ("
+              << formatDouble(live.rate()) << " updates a second"
+              << (o.watch ? ", watching the module files" : "") << ")" << std::endl;
+    if (!token.empty())
+        std::cout << "panelhost serve: served beyond this machine on " << shown
+                  << ": anyone who can reach it and has the address with its token can drive the panel" << std::endl;
+
+    std::atomic<bool> stopping{false};
+    std::thread panelThread([&] { live.run(stopping); });
+    std::thread signalThread([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        stopping = true;
+        live.wake();
+        server->stop();
+    });
+
+    server->run();
+    stopping = true;
+    live.wake();
+    panelThread.join();
+    if (signalThread.joinable()) {
+        // The server stopped by itself: wake the signal thread.
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    }
+    live.sendTo = nullptr;
+    live.backlogOf = nullptr;
+    live.closeTo = nullptr;
+    std::cout << "panelhost serve: stopped" << std::endl;
+    return 0;
+}
+
+int command(const cli::Invocation& in) {
+    Settings s;
+    s.modules = in.positional;
+    s.moduleDirs = in.moduleDirs;
+    s.bind = in.text("--bind", s.bind);
+    s.port = int(in.whole("--port", s.port, 0, 65535));
+    if (in.has("--rate")) {
+        // Bounded both ways: a rate near 0 would leave the panel asleep for minutes, one far
+        // above the simulator's would only spin.
+        double rate = 0;
+        if (!parseReal(in.text("--rate"), rate) || rate < Limits::lowestRate || rate > Limits::highestRate)
+            throw cli::UsageError{"--rate wants updates a second from 1 to 100, got '" + in.text("--rate") + "'"};
+        s.rate = rate;
+    }
+    s.watch = in.has("--watch");
+    s.panel = in.text("--panel");
+    return run(s);
+}
+
+}  // namespace host::serve

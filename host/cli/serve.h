@@ -1,0 +1,31 @@
+// `panelhost serve`: the live panel as a command, its options and the threads that run it.
+// Native build only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/cli/options.h"
+
+namespace host::serve {
+
+// The options of `panelhost serve` (its row in the command table).
+extern const cli::Option options[];
+
+struct Settings {
+    std::vector<std::string> modules;  // names or paths; empty = every module found (none with a panel)
+    std::string panel;                 // an aircraft's panel.cfg, or empty
+    std::vector<std::string> moduleDirs;
+    std::string bind = "127.0.0.1";
+    int port = 8080;
+    double rate = 18;
+    bool watch = false;
+};
+
+// Runs the server until the process is interrupted. Returns the exit status.
+int run(const Settings& settings);
+
+// The command: reads its options, finds the modules and serves.
+int command(const cli::Invocation& in);
+
+}  // namespace host::serve

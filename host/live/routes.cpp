@@ -1,0 +1,570 @@
+// The live panel's routes: one row per method and path, each answered by one handler that
+// reads the request and calls the host's core. The same rows answer HTTP requests and the
+// requests a page sends on its channel. Native build only; uses the host's core, the JSON
+// helpers and the named shared memory stand-in's control calls (to look at the magneto block
+// without creating it).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "host/core/elements.h"
+#include "frame/simulator.h"
+#include "host/core/module_file.h"
+#include "host/core/numbers.h"
+#include "platform/native/sharedmem_control.h"
+#include "host/runs/scenario.h"
+#include "host/live/live_panel.h"
+#include "host/live/json.h"
+
+namespace host::live {
+
+namespace {
+
+// A tag for a picture's pixels: 64-bit FNV-1a taken over 8 bytes a step. Byte by byte it
+// took 4 ms of the altimeter's picture, a third of serving it.
+uint64_t fnv1a(const uint8_t* data, size_t size, uint64_t h = 14695981039346656037ull) {
+    constexpr uint64_t prime = 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * prime;
+    }
+    for (; i < size; ++i) h = (h ^ data[i]) * prime;
+    return h;
+}
+
+std::string actionOf(const MouseRect& r) {
+    if (r.mouseFunction) return "mouse function";
+    const char* name = sim::keyEventName(r.keyEvent);
+    return "key event " + std::to_string(r.keyEvent) + " (" + hexText(r.keyEvent) + ")" +
+           (name ? std::string(": ") + name : "");
+}
+
+const char* cursorName(int32_t cursor) {
+    for (const sim::CursorName& c : sim::cursorNames)
+        if (int32_t(c.cursor) == cursor) return c.name;
+    return "";
+}
+
+// The variables a gauge's elements read: token -> element numbers that read it.
+std::map<uint32_t, std::vector<int>> elementTokens(const Gauge& g) {
+    std::map<uint32_t, std::vector<int>> tokens;
+    for (const InstalledElement& item : g.elements)
+        forEachVariable(item.header, [&](const ModuleVar& v) {
+            if (v.token == 0) return;
+            std::vector<int>& list = tokens[v.token];
+            if (list.empty() || list.back() != item.number) list.push_back(item.number);
+        });
+    return tokens;
+}
+
+std::map<std::string, std::string> queryOf(const std::string& text) {
+    std::map<std::string, std::string> query;
+    std::istringstream in(text);
+    for (std::string pair; std::getline(in, pair, '&');) {
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        query[pair.substr(0, eq)] = eq == std::string::npos ? "" : pair.substr(eq + 1);
+    }
+    return query;
+}
+
+}  // namespace
+
+const LivePanel::Route LivePanel::routes[] = {
+    {"GET", "/api", &LivePanel::describeRoutes, "this list of what the live panel answers"},
+    {"GET", "/api/panel", &LivePanel::describePanelRoute,
+     "the modules, their rectangles and elements, the variables they read with names, units and scales"},
+    {"GET", "/api/state", &LivePanel::describeState, "values, element states, events since ?since=N, magneto block"},
+    {"POST", "/api/click", &LivePanel::clickRequest,
+     "{module, x, y}: a click at gauge coordinates; {window, x, y}: at a window point, in its design units"},
+    {"POST", "/api/variable", &LivePanel::variableRequest, "{token, value}: set a variable (ends its sweep)"},
+    {"POST", "/api/sweep", &LivePanel::sweepRequest, "{token, from, to, seconds} or {token, stop: true}"},
+    {"POST", "/api/scenario", &LivePanel::scenarioRequest,
+     "{scenario: TEXT}: set, sweep, update, click and show steps, checked whole before any runs"},
+    {"GET", "/api/scenario", &LivePanel::savedScenario, "the session so far as a scenario file"},
+    {"POST", "/api/pause", &LivePanel::pauseRequest, "{paused: true|false}: stop or go on updating the panel"},
+    {"POST", "/api/step", &LivePanel::stepRequest, "{}: one update of a paused panel"},
+    {"GET", "/api/gauge/*", &LivePanel::gaugePicture, "NAME.png[?hidden=1&mouse=1]: the gauge's picture"},
+    {"GET", "/api/window/*", &LivePanel::windowPicture, "N.png[?mouse=1]: window N of the aircraft's panel, drawn whole"},
+    {"GET", "/api/sound/*", &LivePanel::soundResource, "MODULE/ID: a WAVE resource of a module"},
+    {"GET", "/*", &LivePanel::pageFile, "the page's own files"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+HttpReply LivePanel::http(const HttpRequest& in) {
+    std::string why;
+    if (const int status = admission.check(in, why)) return errorResponse(status, why);
+    Request r;
+    r.method = in.method;
+    r.path = in.path;
+    r.query = queryOf(in.query);
+    r.body = in.body;
+    r.ifNoneMatch = in.ifNoneMatch;
+    Response answer = handle(r);
+    // The page opened with the token keeps it as a cookie for its own requests and channel.
+    if (const std::string cookie = admission.tokenCookieFor(in); !cookie.empty())
+        answer.headers.emplace_back("Set-Cookie", cookie);
+    return answer;
+}
+
+bool LivePanel::admitChannel(const HttpRequest& handshake, std::string& refusal) {
+    std::string why;
+    if (admission.admitsChannel(handshake, why)) return true;
+    refusal = json{{"error", why}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    return false;
+}
+
+Response LivePanel::handle(const Request& r) {
+    auto matches = [&](const char* pattern) {
+        const std::string_view p = pattern;
+        return p.ends_with('*') ? r.path.starts_with(p.substr(0, p.size() - 1)) : r.path == p;
+    };
+    bool pathKnown = false;  // by a route of another method (the page's files aside)
+    for (const Route* route = routes; route->method; ++route) {
+        if (!matches(route->path)) continue;
+        if (r.method != route->method) {
+            pathKnown = pathKnown || route->handler != &LivePanel::pageFile;
+            continue;
+        }
+        Lock lock(lock_);
+        Response answer = (this->*route->handler)(r, lock);
+        // The page files answer only the paths they have; another path falls through to the
+        // error below.
+        if (answer.status != 404 || route->handler != &LivePanel::pageFile) return answer;
+    }
+    if (pathKnown) return errorResponse(405, r.method + " is not accepted by " + r.path);
+    return errorResponse(404, "no such resource: " + r.path);
+}
+
+Response LivePanel::describeRoutes(const Request&, Lock&) {
+    json list = json::array();
+    for (const Route* route = routes; route->method; ++route)
+        list.push_back({{"method", route->method}, {"path", route->path}, {"help", route->help}});
+    return jsonResponse({{"routes", list}, {"channel", "/api/live"}});
+}
+
+Response LivePanel::pageFile(const Request& r, Lock&) {
+    const std::string path = r.path == "/" ? "/index.html" : r.path;
+    for (const WebAsset* a = webAssets; a->path; ++a)
+        if (path == a->path) {
+            Response res;
+            res.contentType = a->contentType;
+            res.body.assign(reinterpret_cast<const char*>(a->data), a->size);
+            res.headers.push_back({"Cache-Control", "no-cache"});
+            return res;
+        }
+    return errorResponse(404, "no such resource: " + r.path);
+}
+
+// Everything a click may reach: the background and every mouse rectangle, hidden ones too.
+Rect LivePanel::clickArea(const Module& m) {
+    Rect area = renderer_.background(m);
+    for (MouseChild c : childRects(m.gauge)) area = unite(area, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
+    return area;
+}
+
+json LivePanel::describePanel() {
+    json modules = json::array();
+    std::map<uint32_t, json> readers;
+    for (const Entry& e : entries_) {
+        const Module& m = *e.module;
+        const Gauge& g = m.gauge;
+        json rects = json::array();
+        for (MouseChild c : childRects(g)) {
+            const MouseRect& r = c.rect;
+            rects.push_back({{"number", c.number},
+                             {"x", r.x},
+                             {"y", r.y},
+                             {"width", r.width},
+                             {"height", r.height},
+                             {"cursor", r.cursor},
+                             {"cursorName", cursorName(r.cursor)},
+                             {"keyEvent", r.mouseFunction ? 0u : r.keyEvent},
+                             {"action", actionOf(r)}});
+        }
+        json elements = json::array();
+        for (const InstalledElement& item : g.elements)
+            elements.push_back({{"number", item.number},
+                                {"depth", item.depth},
+                                {"kind", kindName(item.header->kind)},
+                                {"image", item.header->imageId},
+                                {"x", item.header->x},
+                                {"y", item.header->y}});
+        modules.push_back({{"name", e.name},
+                           {"path", e.path},
+                           {"gauge", toUtf8(g.header && g.header->name ? g.header->name : "")},
+                           {"defaultSize", g.header ? g.header->defaultSize : 0},
+                           {"generation", e.generation},
+                           {"error", e.error},
+                           {"installed", g.root != nullptr},
+                           {"background", rectJson(renderer_.background(m))},
+                           {"clickArea", rectJson(clickArea(m))},
+                           {"rects", rects},
+                           {"elements", elements}});
+        for (auto& [token, numbers] : elementTokens(g))
+            readers[token].push_back({{"module", e.name}, {"elements", numbers}});
+        for (uint32_t token : m.ownTokens) readers[token].push_back({{"module", e.name}, {"readVariable", true}});
+    }
+    json variables = json::array();
+    for (auto& [token, list] : readers) {
+        const sim::Variable* info = sim::findVariable(token);
+        json v{{"token", token}, {"known", info != nullptr}, {"readers", list}};
+        if (info) {
+            json scale = json::array();
+            for (uint8_t i = 0; i < info->scalePoints; ++i) scale.push_back({info->scale[i].shown, info->scale[i].delivered});
+            v.update({{"name", info->name},
+                      {"form", info->form == sim::Form::integer ? "integer" : "double"},
+                      {"unit", info->unit},
+                      {"notation", info->notation == sim::Notation::hexadecimal ? "hexadecimal" : "decimal"},
+                      {"low", info->low},
+                      {"high", info->high},
+                      {"atRest", valueJson(token, info->atRest)},
+                      {"scale", scale}});
+        } else {
+            v.update({{"name", "unknown variable"}, {"form", "double"}, {"unit", ""}, {"notation", "decimal"}});
+        }
+        variables.push_back(v);
+    }
+    return {{"rate", rate_},
+            {"watch", watch_},
+            {"modules", modules},
+            {"variables", variables},
+            {"panelFile", layout_ ? layout_->name : ""},
+            {"windows", windowsJson()}};
+}
+
+Response LivePanel::describePanelRoute(const Request&, Lock&) { return jsonResponse(describePanel()); }
+
+// The magneto block as the overheads see it, or null before one of them has made it.
+json LivePanel::magnetoJson() {
+    if (!magnetoMapping_) {
+        // Only once an overhead has made the block: the host must not be the one creating it.
+        if (platformFileMappingViewCount(sim::magnetoBlockName) < 0) return nullptr;
+        magnetoMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             sizeof(sim::MagnetoBlock), sim::magnetoBlockName);
+        if (!magnetoMapping_) return nullptr;
+    }
+    // One view, kept: mapping and unmapping it at every update made the still panel's largest
+    // cost in the kernel.
+    if (!magnetoView_) magnetoView_ = MapViewOfFile(magnetoMapping_, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
+    if (!magnetoView_) return nullptr;
+    sim::MagnetoBlock block;
+    std::memcpy(&block, magnetoView_, sizeof block);
+    return {{"engine1Magneto", block.engine1Magneto},
+            {"engine2Magneto", block.engine2Magneto},
+            {"ignitionCut", block.ignitionCut}};
+}
+
+json LivePanel::stateJson(size_t since) {
+    json modules = json::array();
+    std::set<uint32_t> tokens;
+    for (const Entry& e : entries_) {
+        const Gauge& g = e.module->gauge;
+        json elements = json::array();
+        for (const InstalledElement& item : g.elements)
+            if (item.header->kind != StaticImage) elements.push_back(elementState(item));
+        modules.push_back({{"name", e.name},
+                           {"generation", e.generation},
+                           {"error", e.error},
+                           {"installed", g.root != nullptr},
+                           {"updates", g.updates},
+                           {"elements", elements}});
+        for (auto& [token, numbers] : elementTokens(g)) tokens.insert(token);
+        tokens.insert(e.module->ownTokens.begin(), e.module->ownTokens.end());
+    }
+    json values = json::object();
+    for (uint32_t token : tokens) values[std::to_string(token)] = valueJson(token, panel_.variables.get(token));
+    const size_t end = eventsDropped_ + panel_.events.size();
+    const size_t first = std::max({since, eventsDropped_, end > 500 ? end - 500 : size_t(0)});
+    json events = json::array();
+    for (size_t i = first; i < end; ++i) events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
+    json sweeps = json::array();
+    for (const Sweep& s : panel_.sweeps())
+        sweeps.push_back({{"token", s.token}, {"from", s.from}, {"to", s.to}, {"seconds", s.period / rate_}});
+    bool paused;
+    {
+        std::lock_guard<std::mutex> guard(scheduleLock_);
+        paused = paused_;
+    }
+    return {{"ticks", ticks_},         {"updates", panel_.updateCount()}, {"modules", modules},
+            {"values", values},        {"events", events},                {"nextEvent", end},
+            {"magneto", magnetoJson()}, {"sweeps", sweeps},              {"paused", paused}};
+}
+
+Response LivePanel::describeState(const Request& r, Lock&) {
+    size_t since = 0;
+    if (auto it = r.query.find("since"); it != r.query.end()) {
+        int64_t v = 0;
+        if (!parseWhole(it->second, 0, INT64_MAX, v))
+            return errorResponse(400, "since wants an event number, got '" + it->second + "'");
+        since = size_t(v);
+    }
+    return jsonResponse(stateJson(since));
+}
+
+Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
+    if (!r.path.ends_with(".png")) return errorResponse(404, "no such resource: " + r.path);
+    const std::string name = r.path.substr(11, r.path.size() - 15);
+    Entry* e = entry(name);
+    if (!e) return errorResponse(404, "no module named '" + name + "' in this panel");
+    auto flag = [&](const char* key) {
+        auto it = r.query.find(key);
+        return it != r.query.end() && (it->second == "1" || it->second == "true");
+    };
+    RenderOptions options;
+    options.showHidden = flag("hidden");
+    options.outlineMouse = flag("mouse");
+    Image image = renderer_.render(*e->module, options);
+    int generation = e->generation;
+    lock.unlock();  // encoding needs only the picture
+    if (image.width <= 0 || image.height <= 0) return errorResponse(409, name + " is not installed");
+
+    std::string key = name + "|" + (options.showHidden ? "h" : "") + (options.outlineMouse ? "m" : "");
+    Response res;
+    res.contentType = "image/png";
+    {
+        std::lock_guard<std::mutex> guard(picturesLock_);
+        Picture& pic = pictures_[key];
+        const int32_t geometry[4] = {image.width, image.height, image.originX, image.originY};
+        if (pic.rgba != image.rgba || pic.png.empty() || std::memcmp(pic.geometry, geometry, sizeof geometry) != 0) {
+            uint64_t h = fnv1a(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
+            h = fnv1a(image.rgba.data(), image.rgba.size(), h);
+            char tag[32];
+            std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(h));
+            pic.tag = tag;
+            pic.png = fastPng(image);
+            pic.rgba = std::move(image.rgba);
+            std::memcpy(pic.geometry, geometry, sizeof geometry);
+        }
+        res.headers.push_back({"ETag", pic.tag});
+        if (r.ifNoneMatch == pic.tag)
+            res.status = 304;
+        else
+            res.body = pic.png;
+    }
+    res.headers.push_back({"Cache-Control", "no-cache"});
+    res.headers.push_back({"X-Origin-X", std::to_string(image.originX)});
+    res.headers.push_back({"X-Origin-Y", std::to_string(image.originY)});
+    res.headers.push_back({"X-Width", std::to_string(image.width)});
+    res.headers.push_back({"X-Height", std::to_string(image.height)});
+    res.headers.push_back({"X-Generation", std::to_string(generation)});
+    return res;
+}
+
+Response LivePanel::soundResource(const Request& r, Lock&) {
+    const std::string rest = r.path.substr(11);
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) return errorResponse(404, "sounds are at /api/sound/MODULE/ID");
+    const std::string name = rest.substr(0, slash), idText = rest.substr(slash + 1);
+    Entry* e = entry(name);
+    if (!e) return errorResponse(404, "no module named '" + name + "' in this panel");
+    int64_t id = 0;
+    if (!parseWhole(idText, 1, 65535, id))
+        return errorResponse(400, "a sound id is a resource number from 1 to 65535, got '" + idText + "'");
+    HMODULE handle = e->module->handle;
+    HRSRC found = FindResourceA(handle, MAKEINTRESOURCEA(int(id)), "WAVE");
+    const void* data = found ? LockResource(LoadResource(handle, found)) : nullptr;
+    if (!data) return errorResponse(404, name + " has no WAVE resource " + idText);
+    Response res;
+    res.contentType = "audio/wav";
+    res.body.assign(static_cast<const char*>(data), SizeofResource(handle, found));
+    res.headers.push_back({"Cache-Control", "no-cache"});
+    return res;
+}
+
+Response LivePanel::clickRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (j.contains("window") && !j.contains("module")) return windowClick(j);
+    if (!j.contains("module") || !j["module"].is_string())
+        return errorResponse(400, "a click names its module: {\"module\": NAME, \"x\": X, \"y\": Y}, or its window: "
+                                  "{\"window\": N, \"x\": X, \"y\": Y}");
+    std::string name = j["module"].get<std::string>();
+    Entry* e = entry(name);
+    if (!e) return errorResponse(404, "no module named '" + name + "' in this panel");
+    int64_t x, y;
+    if (!j.contains("x") || !j.contains("y") || !wholeNumber(j["x"], INT32_MIN, INT32_MAX, x) ||
+        !wholeNumber(j["y"], INT32_MIN, INT32_MAX, y))
+        return errorResponse(400, "a click's x and y are whole gauge coordinates");
+    const Rect area = clickArea(*e->module);
+    if (!area.contains(int(x), int(y)))
+        return errorResponse(400, "point " + std::to_string(x) + ", " + std::to_string(y) + " lies outside " + name +
+                                      " (x " + std::to_string(area.x) + " to " +
+                                      std::to_string(int64_t(area.x) + area.width - 1) + ", y " +
+                                      std::to_string(area.y) + " to " +
+                                      std::to_string(int64_t(area.y) + area.height - 1) + ")");
+    const size_t before = eventsDropped_ + panel_.events.size();
+    const int rect = panel_.click(*e->module, int(x), int(y));
+    record("click " + name + " " + std::to_string(x) + " " + std::to_string(y));
+    actionTaken();
+    json events = json::array();
+    for (size_t i = before; i < eventsDropped_ + panel_.events.size(); ++i)
+        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
+    return jsonResponse({{"rect", rect}, {"events", events}});
+}
+
+Response LivePanel::variableRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    int64_t token;
+    if (!j.contains("token") || !wholeNumber(j["token"], 0, UINT32_MAX, token))
+        return errorResponse(400, "a variable is named by its token: {\"token\": N, \"value\": V}");
+    const sim::Variable* info = sim::findVariable(uint32_t(token));
+    if (!info) return errorResponse(404, "unknown variable token " + std::to_string(token));
+    double value;
+    if (!j.contains("value")) return errorResponse(400, "the value of " + std::to_string(token) + " is missing");
+    if (!variableValueOf(*info, j["value"], value, error)) return errorResponse(400, error);
+    panel_.set(uint32_t(token), value);
+    record("set " + std::to_string(token) + " " + formatDouble(value));
+    actionTaken();
+    return jsonResponse({{"token", token}, {"value", valueJson(uint32_t(token), value)}});
+}
+
+Response LivePanel::sweepRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    int64_t token;
+    if (!j.contains("token") || !wholeNumber(j["token"], 0, UINT32_MAX, token))
+        return errorResponse(400, "a sweep names its variable: {\"token\": N, \"from\": A, \"to\": B, \"seconds\": S}");
+    const sim::Variable* info = sim::findVariable(uint32_t(token));
+    if (!info) return errorResponse(404, "unknown variable token " + std::to_string(token));
+    if (j.contains("stop") && !j["stop"].is_boolean()) return errorResponse(400, "a sweep's stop is true or false");
+    if (j.contains("stop") && j["stop"].get<bool>()) {
+        panel_.stopSweep(uint32_t(token));
+        record("sweep " + std::to_string(token) + " stop");
+        return jsonResponse({{"token", token}, {"stopped", true}});
+    }
+    if (info->form != sim::Form::number)
+        return errorResponse(400, "variable " + std::to_string(token) + " is an integer; only doubles sweep");
+    double from, to, seconds;
+    if (!j.contains("from") || !j.contains("to") || !numberOf(j["from"], from) || !numberOf(j["to"], to))
+        return errorResponse(400, "a sweep's from and to must be finite numbers");
+    if (!j.contains("seconds") || !numberOf(j["seconds"], seconds) ||
+        !(seconds > 0 && seconds <= Limits::maxSweepSeconds))
+        return errorResponse(400, "a sweep's seconds must lie above 0 and at most " + formatDouble(Limits::maxSweepSeconds));
+    const double period = seconds * rate_;
+    panel_.sweep(uint32_t(token), from, to, period);
+    record("sweep " + std::to_string(token) + " " + formatDouble(from) + " " + formatDouble(to) + " " +
+           formatDouble(period));
+    actionTaken();
+    return jsonResponse({{"token", token}, {"from", from}, {"to", to}, {"seconds", seconds}});
+}
+
+// A scenario run in the live panel: only the steps that act as a user would (the verbs the
+// scenario table marks live), and loads of modules the panel has, which are passed over.
+// Every step is checked against the panel before the first runs, by the rules the routes
+// keep (a click inside its gauge), so a bad scenario changes and records nothing.
+Response LivePanel::scenarioRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!j.contains("scenario") || !j["scenario"].is_string())
+        return errorResponse(400, "a scenario is posted as {\"scenario\": TEXT}");
+    std::vector<ScenarioStep> steps, run;
+    if (!parseScenario(j["scenario"].get<std::string>(), steps, error)) return errorResponse(400, error);
+    if (steps.size() > Limits::maxScenarioSteps)
+        return errorResponse(400, "more than " + std::to_string(Limits::maxScenarioSteps) + " steps in one scenario");
+    long updates = 0;
+    for (const ScenarioStep& s : steps) {
+        const std::string& verb = s.words[0];
+        auto bad = [&](const std::string& why) {
+            return errorResponse(400, "line " + std::to_string(s.line) + ": " + why);
+        };
+        if (verb == "load") {
+            if (s.words.size() != 2) return bad("usage: load MODULE");
+            if (!entry(moduleName(s.words[1]))) return bad(s.words[1] + " is not in this panel");
+            continue;
+        }
+        const auto& verbs = scenarioVerbs();
+        auto known = std::find_if(verbs.begin(), verbs.end(), [&](const ScenarioVerb& v) { return verb == v.name; });
+        if (known == verbs.end() || !known->live)
+            return bad("'" + verb + "' steps are for panelhost run; the live panel takes set, sweep, update, click, "
+                       "show");
+        const bool windowClick = verb == "click" && s.words.size() > 1 && s.words[1] == "window";
+        if ((verb == "click" || verb == "show") && s.words.size() > 1 && !windowClick && !entry(s.words[1]))
+            return bad("no module named '" + s.words[1] + "' in this panel");
+        if (!checkScenarioStep(s, panel_, error, layout_)) return bad(error);
+        if (verb == "click" && !windowClick) {
+            int32_t x = 0, y = 0;
+            parseInt32(s.words[2], x);
+            parseInt32(s.words[3], y);
+            const Rect area = clickArea(*entry(s.words[1])->module);
+            if (!area.contains(x, y)) return bad("point " + s.words[2] + ", " + s.words[3] + " lies outside " + s.words[1]);
+        }
+        if (verb == "update") {
+            int64_t count = 1;
+            if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
+            updates += long(std::min<int64_t>(count, Limits::maxScenarioUpdates + 1));
+            if (updates > Limits::maxScenarioUpdates)
+                return bad("more than " + std::to_string(Limits::maxScenarioUpdates) + " updates in one scenario");
+        }
+        run.push_back(s);
+    }
+    ScenarioOptions options;
+    options.moduleDirs = moduleDirs;
+    options.renderer = &renderer_;
+    options.layout = layout_;
+    // Each step that ran goes into the session as written; updates count as the panel's own.
+    options.stepDone = [this](const ScenarioStep& s) {
+        if (s.words[0] == "update") {
+            int64_t count = 1;
+            if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
+            ticks_ += long(count);
+            return;
+        }
+        if (s.words[0] == "show") return;
+        std::string line;
+        for (const std::string& w : s.words) line += (line.empty() ? "" : " ") + w;
+        record(line);
+    };
+    std::ostringstream transcript;
+    const int result = runScenario(run, options, transcript, panel_);
+    trimEvents();
+    actionTaken();
+    return jsonResponse({{"result", result}, {"transcript", transcript.str()}});
+}
+
+Response LivePanel::savedScenario(const Request&, Lock&) {
+    Response res;
+    res.contentType = "text/plain; charset=utf-8";
+    res.body = scenarioLocked();
+    res.headers.push_back({"Content-Disposition", "attachment; filename=\"session.scn\""});
+    return res;
+}
+
+Response LivePanel::pauseRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!j.contains("paused") || !j["paused"].is_boolean())
+        return errorResponse(400, "pausing says {\"paused\": true} or {\"paused\": false}");
+    {
+        std::lock_guard<std::mutex> guard(scheduleLock_);
+        paused_ = j["paused"].get<bool>();
+        stepsWanted_ = 0;
+        schedule_.notify_all();
+    }
+    return jsonResponse({{"paused", j["paused"]}});
+}
+
+Response LivePanel::stepRequest(const Request& request, Lock&) {
+    json j;
+    std::string error;
+    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    std::lock_guard<std::mutex> guard(scheduleLock_);
+    if (!paused_) return errorResponse(409, "the panel is running; pause it to step it");
+    if (stepsWanted_ >= 100) return errorResponse(429, "a hundred steps are waiting already");
+    ++stepsWanted_;
+    stepToReport_ = true;
+    schedule_.notify_all();
+    return jsonResponse({{"steps", stepsWanted_}});
+}
+
+}  // namespace host::live

@@ -1,0 +1,226 @@
+// The live panel with an aircraft's panel: its panel.cfg read, every module its windows name
+// added once, each window followed as one picture with its gauges in place (redrawn only
+// where a gauge changed), and clicks at window points. Native build only; uses the host's
+// core, its panel windows (panel_window.h) and the JSON helpers.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "host/core/module_file.h"
+#include "host/core/numbers.h"
+#include "host/panels/windows.h"
+#include "host/live/live_panel.h"
+#include "host/live/json.h"
+
+namespace host::live {
+
+namespace {
+
+json designJson(const DesignRect& r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
+
+// A window's picture area for a change in a gauge's area: the picture pixels the changed
+// gauge pixels cover, widened by two for the samples a reduced or enlarged gauge takes
+// from around each pixel.
+Rect windowArea(const Rect& gaugeArea, const GaugePlacement& at, const Rect& window) {
+    const Rect placed = placedRect(gaugeArea, at);
+    return intersect({placed.x - 2, placed.y - 2, placed.width + 4, placed.height + 4}, window);
+}
+
+}  // namespace
+
+bool LivePanel::addPanel(const std::string& path, std::string& error) {
+    auto layout = std::make_shared<PanelLayout>();
+    if (!readPanelFile(path, *layout, error)) return false;
+    std::set<std::string> added;
+    for (const PanelWindow& window : layout->windows)
+        for (const PanelGaugeLine& line : window.gauges) {
+            if (added.count(line.module)) continue;
+            const std::string file = resolveModule(line.module, moduleDirs);
+            const std::string where = layout->name + ":" + std::to_string(line.line) + ": ";
+            if (file.empty()) {
+                error = where + "module not found: " + line.module;
+                return false;
+            }
+            if (!add(file, error)) {
+                error = where + error;
+                return false;
+            }
+            added.insert(line.module);
+        }
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const PanelWindow& window : layout->windows) {
+        std::vector<PlacedGauge> gauges;
+        if (!placeGauges(renderer_, panel_, *layout, window, gauges, error)) return false;
+    }
+    // The session is replayed from the same panel file; the modules it opens are not loaded
+    // again by name.
+    std::erase_if(initialLoads_, [&](const std::string& l) { return added.count(l.substr(5)) != 0; });
+    std::error_code failed;
+    const std::string absolute = std::filesystem::absolute(path, failed).string();
+    initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? path : absolute));
+    layout_ = std::move(layout);
+    return true;
+}
+
+json LivePanel::windowsJson() {
+    json windows = json::array();
+    if (!layout_) return windows;
+    for (const PanelWindow& window : layout_->windows) {
+        std::vector<PlacedGauge> gauges;
+        std::string error;
+        json w{{"number", window.number},
+               {"title", toUtf8(window.title)},
+               {"ident", toUtf8(window.ident)},
+               {"visible", window.visible},
+               {"position", window.position},
+               {"width", window.width},
+               {"height", window.height}};
+        if (!placeGauges(renderer_, panel_, *layout_, window, gauges, error)) {
+            w["error"] = error;
+            w["gauges"] = json::array();
+            windows.push_back(w);
+            continue;
+        }
+        json list = json::array();
+        for (const WindowGaugeRects& r : windowGaugeRects(gauges, window)) {
+            const PlacedGauge& g = gauges[r.gauge];
+            json rects = json::array();
+            for (const WindowGaugeRects::Mouse& m : r.mouse)
+                rects.push_back({{"number", m.number}, {"cursor", m.cursor}, {"rect", designJson(m.rect)}});
+            list.push_back({{"module", g.module->name},
+                            {"gauge", toUtf8(g.line->gauge)},
+                            {"line", g.line->line},
+                            {"area", designJson(r.area)},
+                            {"rects", rects}});
+        }
+        w["gauges"] = list;
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+// A window's picture is the window at its design size (scale 1). A refresh brings each of its
+// gauges' own views up to date, and redraws the window only where they changed: the window's
+// background there, then every gauge over it, in the order listed.
+std::vector<Rect> LivePanel::refreshWindow(View& v) {
+    const PanelWindow* window = layout_ ? layout_->window(v.window) : nullptr;
+    std::vector<PlacedGauge> gauges;
+    std::string error;
+    if (!window || !placeGauges(renderer_, panel_, *layout_, *window, gauges, error)) {
+        // A gauge of the window is not installed: the window shows no picture until it is.
+        const bool had = !v.windowPicture.rgba.empty();
+        v.windowPicture = {};
+        v.placements.clear();
+        return had ? std::vector<Rect>{Rect{}} : std::vector<Rect>{};
+    }
+    std::string placements;
+    for (const PlacedGauge& g : gauges) {
+        const GaugePlacement at = g.placement(1.0);
+        placements += std::to_string(g.module->gauge.serial) + ":" + formatDouble(at.x) + "," + formatDouble(at.y) + "," +
+                      formatDouble(at.scaleX) + "," + formatDouble(at.scaleY) + ";";
+    }
+    if (v.gaugeViews.size() != gauges.size() || placements != v.placements) {
+        v.gaugeViews.clear();
+        for (size_t i = 0; i < gauges.size(); ++i) v.gaugeViews.emplace_back(RenderOptions{false, v.options.outlineMouse});
+    }
+    std::vector<Rect> dirty;
+    Image picture;
+    int width = 0, height = 0;
+    if (!windowPictureSize(*window, 1.0, width, height, error)) return {};
+    const Rect whole{0, 0, width, height};
+    for (size_t i = 0; i < gauges.size(); ++i)
+        for (const Rect& r : renderer_.refresh(v.gaugeViews[i], *gauges[i].module)) {
+            const Rect a = windowArea(r, gauges[i].placement(1.0), whole);
+            if (!a.empty()) dirty.push_back(a);
+        }
+    if (v.windowPicture.rgba.empty() || placements != v.placements) {
+        PanelLayout bare = *layout_;
+        for (PanelWindow& w : bare.windows) w.gauges.clear();
+        const PanelWindow* empty = bare.window(v.window);
+        if (!renderWindow(renderer_, panel_, bare, *empty, 1.0, v.options, v.windowLayer, error) ||
+            !renderWindow(renderer_, panel_, *layout_, *window, 1.0, v.options, v.windowPicture, error))
+            return {};
+        v.placements = placements;
+        return {whole};
+    }
+    // Overlapping areas are redrawn once.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < dirty.size() && !merged; ++i)
+            for (size_t j = i + 1; j < dirty.size() && !merged; ++j)
+                if (!intersect(dirty[i], dirty[j]).empty()) {
+                    dirty[i] = unite(dirty[i], dirty[j]);
+                    dirty.erase(dirty.begin() + long(j));
+                    merged = true;
+                }
+    }
+    for (const Rect& r : dirty) {
+        for (int y = r.y; y - r.y < r.height; ++y) {
+            const size_t at = (size_t(y) * size_t(width) + size_t(r.x)) * 4;
+            std::memcpy(v.windowPicture.rgba.data() + at, v.windowLayer.rgba.data() + at, size_t(r.width) * 4);
+        }
+        for (const PlacedGauge& g : gauges) renderer_.drawPlaced(v.windowPicture, *g.module, g.placement(1.0), v.options, r);
+    }
+    return dirty;
+}
+
+Response LivePanel::windowPicture(const Request& r, Lock& lock) {
+    if (!layout_) return errorResponse(404, "no aircraft panel is served (panelhost serve --panel PANEL.CFG)");
+    const std::string name = r.path.substr(12);
+    int64_t number = 0;
+    if (!name.ends_with(".png") || !parseWhole(name.substr(0, name.size() - 4), 0, panelLimits::maxWindowNumber, number))
+        return errorResponse(404, "windows are at /api/window/N.png");
+    const PanelWindow* window = layout_->window(int(number));
+    if (!window) return errorResponse(404, layout_->name + " has no window " + std::to_string(number));
+    auto it = r.query.find("mouse");
+    RenderOptions options;
+    options.outlineMouse = it != r.query.end() && (it->second == "1" || it->second == "true");
+    Image image;
+    std::string error;
+    if (!renderWindow(renderer_, panel_, *layout_, *window, 1.0, options, image, error)) return errorResponse(409, error);
+    lock.unlock();
+    Response res;
+    res.contentType = "image/png";
+    res.body = fastPng(image);
+    res.headers.push_back({"Cache-Control", "no-cache"});
+    return res;
+}
+
+size_t LivePanel::moduleCount() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return entries_.size();
+}
+
+// {window: N, x: X, y: Y}: a click at a point of window N in its design units.
+Response LivePanel::windowClick(const json& j) {
+    if (!layout_) return errorResponse(404, "no aircraft panel is served (panelhost serve --panel PANEL.CFG)");
+    int64_t number = 0;
+    if (!wholeNumber(j["window"], 0, panelLimits::maxWindowNumber, number))
+        return errorResponse(400, "a window is named by its number: {\"window\": N, \"x\": X, \"y\": Y}");
+    const PanelWindow* window = layout_->window(int(number));
+    if (!window) return errorResponse(404, layout_->name + " has no window " + std::to_string(number));
+    double x = 0, y = 0;
+    if (!j.contains("x") || !j.contains("y") || !numberOf(j["x"], x) || !numberOf(j["y"], y))
+        return errorResponse(400, "a window click's x and y are numbers in the window's design units");
+    if (!(x >= 0 && y >= 0 && x < window->width && y < window->height))
+        return errorResponse(400, "point " + formatDouble(x) + ", " + formatDouble(y) + " lies outside window " +
+                                      std::to_string(number) + " (" + std::to_string(window->width) + " x " +
+                                      std::to_string(window->height) + ")");
+    std::vector<PlacedGauge> gauges;
+    std::string error;
+    if (!placeGauges(renderer_, panel_, *layout_, *window, gauges, error)) return errorResponse(409, error);
+    const size_t before = eventsDropped_ + panel_.events.size();
+    std::optional<WindowHit> hit;
+    const int rect = clickWindow(panel_, gauges, *window, x, y, &hit);
+    record("click window " + std::to_string(number) + " " + formatDouble(x) + " " + formatDouble(y));
+    actionTaken();
+    json events = json::array();
+    for (size_t i = before; i < eventsDropped_ + panel_.events.size(); ++i)
+        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
+    json answer{{"rect", rect}, {"events", events}};
+    if (hit) answer["gauge"] = {{"module", hit->module->name}, {"x", hit->x}, {"y", hit->y}};
+    return jsonResponse(answer);
+}
+
+}  // namespace host::live
