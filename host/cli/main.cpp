@@ -1,6 +1,7 @@
 // panelhost: the command-line panel host. Each command is one row of the table below (name,
 // arguments, options, help, handler) and the usage text is made from the rows; every handler
 // opens and drives gauges through the host's core (panel.h) and draws through its renderer.
+// Uses: core/, render/, panels/, runs/, cli/ and the module list.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,5 @@
 // Sorting a command line into options and positional words, and reading option values.
+// Uses: core/.
 #include "host/cli/options.h"
 
 #include <cstdlib>

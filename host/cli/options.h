@@ -1,7 +1,7 @@
 // The panelhost command line: every command and every option is one row of a table, the usage
-// text is made from the rows, and arguments are read with the host's one strict number
-// reader. A command's handler gets its words already sorted into options and positional
-// arguments. Uses the standard library and numbers.h.
+// text is made from the rows, and arguments are read with the host's one strict number reader.
+// A command's handler gets its words already sorted into options and positional arguments.
+// Uses: the standard library only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // `panelhost serve`: its options, and the three threads that run it: the web server's, the
-// panel's update cycle, and one that waits for SIGINT, SIGTERM or SIGHUP and stops both.
-// Native build only; uses the live panel (serve.h), the server (serve_transport.h) and the
-// module look-up.
+// panel's update cycle, and one that waits for SIGINT, SIGTERM or SIGHUP and stops both. Native
+// build only.
+// Uses: core/, live/ and the module list.
 #include <signal.h>
 
 #include <atomic>

@@ -1,5 +1,6 @@
 // `panelhost serve`: the live panel as a command, its options and the threads that run it.
 // Native build only.
+// Uses: cli/.
 #pragma once
 
 #include <string>

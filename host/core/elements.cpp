@@ -1,4 +1,5 @@
 // The typed element view's small helpers.
+// Uses: its header and the standard library only.
 #include "host/core/elements.h"
 
 namespace host {

@@ -1,6 +1,7 @@
 // The panel host's typed view of a gauge's element records: the one place that knows the
 // element kinds and turns an element header into the record of its kind. Every other part of
-// the host asks this view. Uses the records only.
+// the host asks this view.
+// Uses: frame/.
 #pragma once
 
 #include <cstdint>

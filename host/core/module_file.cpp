@@ -1,5 +1,6 @@
 // Module file look-up and the checks a file passes before the loader maps it. The ELF and PE
 // headers are read by hand, field by field at their offsets, so both builds check both kinds.
+// Uses: platform/.
 #include "host/core/module_file.h"
 
 #include <cstring>

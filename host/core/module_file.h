@@ -1,14 +1,14 @@
 // Module files as the panel host finds and checks them before loading: where a module name is
-// looked up, and what a file must be before the loader may map it. Uses the standard library
-// only.
+// looked up, and what a file must be before the loader may map it.
 //
-// Loading maps a file's segments straight into the process and runs its initialisers, so a
-// file cut short (a build still being written), an empty file, a directory, a FIFO (opening
-// one blocks) or a library of another kind must be turned away first, with a message, never
-// a signal or a hang. A module file passes when it is a regular file within the size cap,
-// of this build's kind (natively an x86-64 ELF shared object, in the Windows build a 32-bit
-// PE DLL), with every header, table and loaded segment its headers describe inside the
-// file, and exporting the two records every gauge module exports, Linkage and ImportTable.
+// Loading maps a file's segments straight into the process and runs its initialisers, so a file
+// cut short (a build still being written), an empty file, a directory, a FIFO (opening one
+// blocks) or a library of another kind must be turned away first, with a message, never a
+// signal or a hang. A module file passes when it is a regular file within the size cap, of this
+// build's kind (natively an x86-64 ELF shared object, in the Windows build a 32-bit PE DLL),
+// with every header, table and loaded segment its headers describe inside the file, and
+// exporting the two records every gauge module exports, Linkage and ImportTable.
+// Uses: the standard library only.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,18 @@
 // Needle geometry: how the host turns a needle's value into where it points.
 //
-// A needle without a table takes its value as the angle itself, in degrees clockwise from
-// the direction its bitmap points (right). A needle with a table points, for a value equal
-// to a row's value, from its position on the background toward that row's point. The rows
-// are taken in order of value (tables may be stored ascending or descending: the same rows
-// give the same angles either way). The needle sweeps from row to row in one rotational
-// direction, the direction of the shorter arc from the lowest-value row to the next one,
-// kept for every later row; so a step between two rows may exceed half a turn, as on a
-// tachometer whose scale covers most of the dial. Between two rows the angle is linear in
-// value; below the first row and above the last the needle rests on the end row.
+// A needle without a table takes its value as the angle itself, in degrees clockwise from the
+// direction its bitmap points (right). A needle with a table points, for a value equal to a
+// row's value, from its position on the background toward that row's point. The rows are taken
+// in order of value (tables may be stored ascending or descending: the same rows give the same
+// angles either way). The needle sweeps from row to row in one rotational direction, the
+// direction of the shorter arc from the lowest-value row to the next one, kept for every later
+// row; so a step between two rows may exceed half a turn, as on a tachometer whose scale covers
+// most of the dial. Between two rows the angle is linear in value; below the first row and
+// above the last the needle rests on the end row.
 //
-// The animation works on the sweep position (degrees from the lowest row along the sweep),
-// so a needle limited to a few degrees per update travels along its scale, never across.
+// The animation works on the sweep position (degrees from the lowest row along the sweep), so a
+// needle limited to a few degrees per update travels along its scale, never across.
+// Uses: core/.
 #include <algorithm>
 #include <cmath>
 #include <numbers>

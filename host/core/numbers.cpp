@@ -1,4 +1,5 @@
 // Strict number reading and exact number writing for every front end of the panel host.
+// Uses: its header and the standard library only.
 #include "host/core/numbers.h"
 
 #include <charconv>

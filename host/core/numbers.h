@@ -1,6 +1,5 @@
 // The panel host's one reader of numbers and tokens, used alike by the command line, scenarios
-// and the live panel's requests, and its exact writer of doubles. Uses the standard library
-// and the simulator's variable table (frame/simulator.h).
+// and the live panel's requests, and its exact writer of doubles.
 //
 // The rules, everywhere:
 //  - a whole number is written as one: decimal digits with an optional leading '-', or 0x and
@@ -13,6 +12,7 @@
 //    tried on them;
 //  - a value of an integer-form variable (binary-coded decimal codes, magneto positions) is
 //    a whole 32-bit number, signed or unsigned (-2147483648 to 4294967295).
+// Uses: frame/.
 #pragma once
 
 #include <cstdint>

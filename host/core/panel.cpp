@@ -1,6 +1,7 @@
 // The panel: loading modules, the service table the modules call, the lifecycle driver and
 // clicks. The services keep every installed element's variables current, call value and text
 // callbacks in tree order, store their results and move the needles.
+// Uses: core/ and platform/.
 #include "host/core/panel.h"
 
 #include <cmath>

@@ -1,10 +1,9 @@
 // The panel host's core: a running panel of gauge modules. It loads modules after checking
 // their files, hands them the service table, drives their lifecycle routines, keeps every
-// installed element's variables and values current, runs clicks and logs what the gauges
-// sent. Every front end (the command line, scenarios, the soak run, the live panel) drives
-// gauges through this one class. Knows nothing of drawing. Portable: uses the records, the
-// simulator's numbers, the platform seam and the typed element view; never a module's
-// internals.
+// installed element's variables and values current, runs clicks and logs what the gauges sent.
+// Every front end (the command line, scenarios, the soak run, the live panel) drives gauges
+// through this one class. Knows nothing of drawing. Portable.
+// Uses: core/, frame/ and platform/.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,11 @@
 // Sound observation: only the native stand-in can report what started (its play log).
+// Uses: platform/.
 #include "host/core/sound_hooks.h"
 
 #if !defined(_WIN32)
 #include <algorithm>
 
-#include "sound_control.h"
+#include "platform/native/sound_control.h"
 #endif
 
 namespace soundhooks {

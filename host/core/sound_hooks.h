@@ -1,6 +1,7 @@
-// What the host can learn about the sounds a module starts. The native sound stand-in keeps
-// a log of every sound started; under Windows the module talks to DirectSound directly and
-// the host sees nothing.
+// What the host can learn about the sounds a module starts. The native sound stand-in keeps a
+// log of every sound started; under Windows the module talks to DirectSound directly and the
+// host sees nothing.
+// Uses: platform/.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The simulator variables as the panel host delivers them.
+// Uses: its header and the standard library only.
 #include "host/core/variables.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // The simulator's side of the variables in the panel host: the current value of each token,
 // delivered into a module's variable records in the form the simulator uses for that token.
-// Uses the records and the simulator's variable table (frame/simulator.h).
+// Uses: frame/.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Reader of a module's version resource: the binary VS_VERSIONINFO block Windows' resource
 // compilers write (and rcembed writes for the native build), walked by hand with every length
-// checked. Portable: uses platform/win.h and the C++ library only.
+// checked. Portable.
+// Uses: its header and the standard library only.
 #include "host/core/version_info.h"
 
 #include <cstring>

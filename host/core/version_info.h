@@ -1,6 +1,6 @@
 // Version information of a loaded gauge module (what Explorer's Properties show): finds the
-// module's version resource through the platform seam and reads it. Portable: uses
-// platform/win.h and the C++ library only.
+// module's version resource through the platform seam and reads it. Portable.
+// Uses: platform/.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,17 @@
 // Which requests the live panel admits: its own address, its own page's origin, and JSON for
 // everything that changes the panel; beyond this machine, also the session's token. Native
-// build only; uses the standard library.
+// build only.
 //
 // A web page from anywhere, open in the same browser, can send requests to 127.0.0.1; three
-// things keep it out. Its requests carry its own Origin, which must be exactly the panel's
-// page (http:// and one of the names the page is opened at, with the served port): another
-// page served on the same port elsewhere is not this page. A page that makes the browser
-// resolve its own name to 127.0.0.1 (DNS rebinding) still sends its own name as Host, so the
-// Host must name this server by a loopback or literal address (or localhost) with the served
-// port. And a request that changes something must say its body is JSON, which a page
-// elsewhere cannot send without the browser asking this server first (and it never agrees).
-// Served beyond loopback, every API request must also carry the token printed at start.
+// things keep it out. Its requests carry its own Origin, which must be exactly the panel's page
+// (http:// and one of the names the page is opened at, with the served port): another page
+// served on the same port elsewhere is not this page. A page that makes the browser resolve its
+// own name to 127.0.0.1 (DNS rebinding) still sends its own name as Host, so the Host must name
+// this server by a loopback or literal address (or localhost) with the served port. And a
+// request that changes something must say its body is JSON, which a page elsewhere cannot send
+// without the browser asking this server first (and it never agrees). Served beyond loopback,
+// every API request must also carry the token printed at start.
+// Uses: live/.
 #include <algorithm>
 #include <cctype>
 #include <string_view>

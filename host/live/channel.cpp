@@ -1,10 +1,10 @@
-// The pages' channels: a page opens one, is told everything once (the hello), then sends
-// two kinds of message, each read into typed values by one reader at this edge: `subscribe`
-// (the views it follows) and `request` (an action, answered by the routes HTTP takes). A
-// message that cannot be read (not JSON, nested too deep, a field of the wrong type, an
-// unknown kind) closes only its own channel, with the WebSocket code that says why; nothing
-// a page sends can throw past this file. Native build only; uses the live panel (serve.h)
-// and its JSON helpers.
+// The pages' channels: a page opens one, is told everything once (the hello), then sends two
+// kinds of message, each read into typed values by one reader at this edge: `subscribe` (the
+// views it follows) and `request` (an action, answered by the routes HTTP takes). A message
+// that cannot be read (not JSON, nested too deep, a field of the wrong type, an unknown kind)
+// closes only its own channel, with the WebSocket code that says why; nothing a page sends can
+// throw past this file. Native build only.
+// Uses: live/.
 #include <exception>
 #include <utility>
 

@@ -1,4 +1,5 @@
 // The live panel's JSON helpers.
+// Uses: core/.
 #include "host/live/json.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // JSON as the live panel speaks it: answers and errors, reading whole numbers and values from
-// request bodies, and the JSON form of the host's rectangles, events and element states.
-// Native build only; uses the JSON library and the host's core.
+// request bodies, and the JSON form of the host's rectangles, events and element states. Native
+// build only.
+// Uses: core/, render/, live/, frame/ and the JSON library.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,10 @@
 // The live panel behind `panelhost serve`: one panel of the host's core with its modules,
 // driven at a steady rate on a thread of its own; after each update it pushes to every open
-// page only what changed (the state, and per gauge the areas whose pixels changed); it
-// answers the page's requests through a table of routes, admits only its own address and
-// origin, records the session (bounded) as a scenario, and reloads rebuilt module files.
-// Native build only; uses the host's core (panel.h, render.h, scenario.h), the command-line
-// rows (cli.h) and the transport's plain types (serve_transport.h), never a module's
-// internals.
+// page only what changed (the state, and per gauge the areas whose pixels changed); it answers
+// the page's requests through a table of routes, admits only its own address and origin,
+// records the session (bounded) as a scenario, and reloads rebuilt module files. Native build
+// only.
+// Uses: core/, render/, panels/, live/ and the JSON library.
 #pragma once
 
 #include <atomic>

@@ -1,9 +1,8 @@
-// The live panel's push channel: each open page follows the views it asks for (a gauge with
-// its options) and, after each panel update, is sent only what changed: one JSON message of
-// the state that changed, and per view one binary message of the areas whose pixels changed,
-// deflated. An idle panel sends nothing. A page that falls behind is sent no pictures until
-// it has caught up, then the whole picture. Native build only; uses the host's core, the JSON
-// library and libdeflate.
+// The live panel's push channel: each open page follows the views it asks for (a gauge with its
+// options) and, after each panel update, is sent only what changed: one JSON message of the
+// state that changed, and per view one binary message of the areas whose pixels changed,
+// deflated. An idle panel sends nothing. A page that falls behind is sent no pictures until it
+// has caught up, then the whole picture. Native build only.
 //
 // A picture message, little-endian:
 //   u8 'P', u8 flags (1: a whole picture, geometry new; 2: the gauge shows no picture),
@@ -12,6 +11,7 @@
 //   then per area: i32 x, i32 y (gauge coordinates), u16 width, u16 height,
 //   then the RGBA rows of every area in that order, top-down, as one raw deflate stream: one
 //   stream to inflate per message, however many areas it has.
+// Uses: core/, panels/, live/ and libdeflate.
 #include <algorithm>
 #include <cstring>
 #include <memory>

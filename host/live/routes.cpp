@@ -1,8 +1,8 @@
-// The live panel's routes: one row per method and path, each answered by one handler that
-// reads the request and calls the host's core. The same rows answer HTTP requests and the
-// requests a page sends on its channel. Native build only; uses the host's core, the JSON
-// helpers and the named shared memory stand-in's control calls (to look at the magneto block
-// without creating it).
+// The live panel's routes: one row per method and path, each answered by one handler that reads
+// the request and calls the host's core. The same rows answer HTTP requests and the requests a
+// page sends on its channel. Native build only.
+// Uses: core/, runs/, live/, frame/ and platform/ (the shared memory stand-in's controls, to look
+// at the magneto block without creating it).
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The live panel's model: its modules, its update cycle and schedule, the session recording
-// (bounded) and the reloading of rebuilt module files. Native build only; uses the host's
-// core and POSIX file calls.
+// (bounded) and the reloading of rebuilt module files. Native build only.
+// Uses: core/ and live/.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,8 +1,9 @@
 // What crosses between the live panel and the web server in front of it: HTTP requests and
-// answers, and the page's channel (one WebSocket per open page) on which the panel pushes
-// what changed and the page sends its actions. Plain types only, so the server can be built
-// apart from the rest of the host (its WebSocket library is written for an older language
-// standard). Native build only; uses the standard library.
+// answers, and the page's channel (one WebSocket per open page) on which the panel pushes what
+// changed and the page sends its actions. Plain types only, so the server can be built apart
+// from the rest of the host (its WebSocket library is written for an older language standard).
+// Native build only.
+// Uses: the standard library only.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The live panel with an aircraft's panel: its panel.cfg read, every module its windows name
-// added once, each window followed as one picture with its gauges in place (redrawn only
-// where a gauge changed), and clicks at window points. Native build only; uses the host's
-// core, its panel windows (panel_window.h) and the JSON helpers.
+// added once, each window followed as one picture with its gauges in place (redrawn only where
+// a gauge changed), and clicks at window points. Native build only.
+// Uses: core/, panels/ and live/.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>

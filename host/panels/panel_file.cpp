@@ -1,5 +1,5 @@
-// Reading panel.cfg and the window backgrounds beside it. Uses the standard library, the
-// host's number reader and its bitmap decoder.
+// Reading panel.cfg and the window backgrounds beside it.
+// Uses: core/.
 #include "host/panels/panel_file.h"
 
 #include <algorithm>

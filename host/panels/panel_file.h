@@ -1,6 +1,5 @@
-// The aircraft's panel configuration file (panel.cfg) as the simulator reads it, and the
-// window background bitmaps beside it. Uses the standard library, the host's number reader
-// and its bitmap decoder; knows nothing of modules or drawing.
+// The aircraft's panel configuration file (panel.cfg) as the simulator reads it, and the window
+// background bitmaps beside it.
 //
 // The file is an INI file: [sections] of key=value lines, keys and section names in any case,
 // `//` and `;` starting a comment anywhere on a line. The subset read here:
@@ -18,8 +17,9 @@
 //                      gaugeNN=MODULE!GAUGE NAME, X, Y[, W[, H]]
 //
 // Positions and sizes are in the window's design units. Other sections, and other keys of a
-// window section, are left alone as the simulator's other settings. Anything malformed, and
-// any size or count beyond the bounds below, is refused with the file's name and the line.
+// window section, are left alone as the simulator's other settings. Anything malformed, and any
+// size or count beyond the bounds below, is refused with the file's name and the line.
+// Uses: render/.
 #pragma once
 
 #include <cstddef>

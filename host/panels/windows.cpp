@@ -1,6 +1,6 @@
 // Panel windows: opening a panel's modules once, placing its gauges, drawing a window and
-// turning window points into gauge clicks. Uses the host's core, its renderer and the panel
-// file reader.
+// turning window points into gauge clicks.
+// Uses: its header and the standard library only.
 #include "host/panels/windows.h"
 
 #include <algorithm>

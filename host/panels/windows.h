@@ -2,7 +2,7 @@
 // one host::Panel, each window drawn at any scale through a host::Renderer, its gauges' shown
 // areas and mouse rectangles in window coordinates, and a window point turned into the gauge
 // and gauge point it reaches. The command line, scenarios and (later) the live panel all use
-// these calls. Uses the host's core (panel.h), its renderer and the panel file reader.
+// these calls.
 //
 // Coordinates. A window's design units are those of its panel.cfg (size_mm and the gauge
 // lines). A window drawn at scale S is its design size times S in pixels. A gauge line places
@@ -19,6 +19,7 @@
 //   std::vector<PlacedGauge> gauges;
 //   placeGauges(renderer, panel, layout, layout.windows[0], gauges, error);
 //   clickWindow(panel, gauges, layout.windows[0], 512.0, 80.0);
+// Uses: core/, render/ and panels/.
 #pragma once
 
 #include <cstdint>

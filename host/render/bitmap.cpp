@@ -1,5 +1,5 @@
-// Bitmap resource decoding (the header read by byte offsets, no Windows headers) and the
-// cache. Uses the standard library and the platform seam's resource calls, in both builds.
+// Bitmap resource decoding (the header read by byte offsets, no Windows headers) and the cache.
+// Uses: its header and the standard library only.
 #include "host/render/bitmap.h"
 
 #include <map>

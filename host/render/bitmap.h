@@ -1,5 +1,5 @@
-// A module's bitmap resources decoded for drawing, and their cache per module. Uses the
-// standard library and the platform seam only.
+// A module's bitmap resources decoded for drawing, and their cache per module.
+// Uses: render/ and platform/.
 #pragma once
 
 #include <cstddef>

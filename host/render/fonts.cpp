@@ -1,5 +1,5 @@
-// Font look-up and text drawing. Uses the standard library and the header-only TrueType
-// rasteriser, whose implementation is compiled here and kept internal to this file.
+// Font look-up and text drawing.
+// Uses: stb (the TrueType rasteriser, whose implementation is compiled here and kept internal).
 #include "host/render/fonts.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
-// Text for the host's pictures: Windows faces mapped to metric-compatible TrueType files,
-// one anti-aliased line drawn into an image. Uses the standard library only.
+// Text for the host's pictures: Windows faces mapped to metric-compatible TrueType files, one
+// anti-aliased line drawn into an image.
 //
-// A Font keeps what drawing it learns (advances, kerning, rasterised glyphs), so a font and
-// the cache that owns it belong to one renderer, used from one thread at a time.
+// A Font keeps what drawing it learns (advances, kerning, rasterised glyphs), so a font and the
+// cache that owns it belong to one renderer, used from one thread at a time.
+// Uses: render/.
 #pragma once
 
 #include <map>

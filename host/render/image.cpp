@@ -1,5 +1,5 @@
-// Image operations and PNG files. Uses the standard library and the header-only PNG writer
-// and reader, whose implementations are compiled here and kept internal to this file.
+// Image operations and PNG files.
+// Uses: stb (the PNG writer and reader, whose implementations are compiled here, kept internal).
 #include "host/render/image.h"
 
 #include <algorithm>

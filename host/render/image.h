@@ -1,5 +1,6 @@
 // Pictures the panel host produces: RGBA images placed in gauge coordinates, PNG files,
-// side-by-side assembly and comparison. Uses the standard library only.
+// side-by-side assembly and comparison.
+// Uses: the standard library only.
 #pragma once
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The panel host's software renderer: element records and host-side state to pictures.
+// Uses: core/.
 #include "host/render/render.h"
 
 #include <algorithm>

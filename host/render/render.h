@@ -1,8 +1,7 @@
-// The panel host's software renderer: installed gauges and contact sheets to images. A
-// Renderer owns everything drawing keeps between frames (decoded bitmaps, fonts and their
-// glyphs, each gauge's static layer), bounded; the panel model knows nothing of it. Uses the
-// standard library, the platform seam, the host's model (panel.h) and its typed element view;
-// no module internals.
+// The panel host's software renderer: installed gauges and contact sheets to images. A Renderer
+// owns everything drawing keeps between frames (decoded bitmaps, fonts and their glyphs, each
+// gauge's static layer), bounded; the panel model knows nothing of it.
+// Uses: core/ and render/.
 #pragma once
 
 #include <cstdint>

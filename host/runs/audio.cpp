@@ -1,4 +1,5 @@
 // The run's sound track.
+// Uses: its header and the standard library only.
 #include "host/runs/audio.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Mixing the sounds of a run into one WAVE file a person can listen to.
+// Uses: core/.
 #pragma once
 
 #include <string>

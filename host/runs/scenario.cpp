@@ -1,4 +1,5 @@
 // The scenario verbs, their runner and the transcript.
+// Uses: core/, render/ and panels/.
 #include "host/runs/scenario.h"
 
 #include <cmath>

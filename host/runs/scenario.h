@@ -3,7 +3,7 @@
 // renders pictures, printing a transcript that is the same on every run and in both builds.
 // Each verb is one row of a table (name, usage, whether the live panel takes it, handler);
 // `panelhost run` and the live panel's posted scenarios read steps through the same rows.
-// Uses the host's core (panel.h, render.h, numbers.h).
+// Uses: core/.
 #pragma once
 
 #include <functional>

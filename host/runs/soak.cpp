@@ -1,9 +1,9 @@
-// The soak run of the panel host.
-// Portable: the host's model and the platform seam only.
+// The soak run of the panel host. Portable: the host's model and the platform seam only.
 //
 // The soak run: one panel, every module, a long seeded run of variable changes, clicks and
 // updates, a checksum of what the gauges did, and resident memory read after the warm-up and at
 // the end.
+// Uses: core/.
 #include "host/runs/soak.h"
 
 #include <algorithm>
@@ -20,8 +20,6 @@
 
 #if !defined(_WIN32)
 #include <unistd.h>
-
-#include "platform/native/sound_control.h"
 #endif
 
 namespace host {

@@ -5,6 +5,7 @@
 // seeded pseudo-random variable changes, clicks on every mouse rectangle and occasional kill
 // and re-install, folding what the gauges sent and showed into one checksum that is the same on
 // every run and in both builds.
+// Uses: the module list.
 #pragma once
 
 #include <cstdint>
