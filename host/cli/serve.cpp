@@ -57,9 +57,9 @@ int run(const Settings& o) {
     int loaded = 0;
     if (!o.panel.empty()) {
         std::string error;
-        if (!live.addPanel(o.panel, error)) {
+        if (const int status = live.addPanel(o.panel, error)) {
             std::cerr << "panelhost serve: " << error << "\n";
-            return 1;
+            return status;
         }
         loaded = 1;
     }

@@ -107,9 +107,11 @@ public:
     // Loads the module file into the panel and starts it (query, install, initialize).
     bool add(const std::string& path, std::string& error);
     // Reads an aircraft's panel.cfg and adds every module its windows name (each once, as
-    // the simulator shares a module among windows); its windows can then be followed and
-    // clicked. False with `error` naming the file and line.
-    bool addPanel(const std::string& path, std::string& error);
+    // the simulator shares a module among windows, each holding the gauge its lines name);
+    // its windows can then be followed and clicked. 0 when served; else the exit status a
+    // command gives, as `render --panel` does: 2 for a panel file that cannot be read, 1 for
+    // a module that cannot be opened, with `error` naming the file and line.
+    int addPanel(const std::string& path, std::string& error);
 
     // One update cycle (swept variables move, then the panel's frame), then everything that
     // changed pushed to the open pages.
@@ -301,6 +303,8 @@ private:
     Module* loadFile(const std::string& name, const std::string& path, const std::string& copy, std::string& error);
     std::string copyOf(const std::string& name, const std::string& path, std::string& error);
     Entry* entry(const std::string& name);
+    // Lets a module added by this session go again (a panel whose modules did not all open).
+    void drop(Module* m);
     void reload(Watched& w);
     void record(const std::string& line);
     void trimEvents();

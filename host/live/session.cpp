@@ -144,6 +144,16 @@ bool LivePanel::add(const std::string& path, std::string& error) {
     return true;
 }
 
+void LivePanel::drop(Module* m) {
+    auto e = std::find_if(entries_.begin(), entries_.end(), [m](const Entry& x) { return x.module == m; });
+    if (e == entries_.end()) return;
+    panel_.unload(m);
+    if (e->loadedFrom != e->path) std::remove(e->loadedFrom.c_str());
+    std::erase_if(watched_, [&](const Watched& w) { return w.name == e->name; });
+    std::erase_if(initialLoads_, [&](const std::string& l) { return l == "load " + e->name || l == "load " + e->path; });
+    entries_.erase(e);
+}
+
 LivePanel::Entry* LivePanel::entry(const std::string& name) {
     for (Entry& e : entries_)
         if (e.name == name) return &e;

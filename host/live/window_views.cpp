@@ -29,29 +29,32 @@ Rect windowArea(const Rect& gaugeArea, const GaugePlacement& at, const Rect& win
 
 }  // namespace
 
-bool LivePanel::addPanel(const std::string& path, std::string& error) {
+int LivePanel::addPanel(const std::string& path, std::string& error) {
     auto layout = std::make_shared<PanelLayout>();
-    if (!readPanelFile(path, *layout, error)) return false;
+    if (!readPanelFile(path, *layout, error)) return 2;
+    // The modules are opened as every command opens a panel's (each once, each holding the
+    // gauge its lines name), each from a private copy as every module the live panel runs.
     std::set<std::string> added;
-    for (const PanelWindow& window : layout->windows)
-        for (const PanelGaugeLine& line : window.gauges) {
-            if (added.count(line.module)) continue;
-            const std::string file = resolveModule(line.module, moduleDirs);
-            const std::string where = layout->name + ":" + std::to_string(line.line) + ": ";
-            if (file.empty()) {
-                error = where + "module not found: " + line.module;
-                return false;
-            }
-            if (!add(file, error)) {
-                error = where + error;
-                return false;
-            }
-            added.insert(line.module);
+    auto open = [&](const std::string& module, std::string& why) -> Module* {
+        const std::string file = resolveModule(module, moduleDirs);
+        if (file.empty()) {
+            why = "module not found: " + module;
+            return nullptr;
         }
+        if (!add(file, why)) return nullptr;
+        added.insert(module);
+        std::lock_guard<std::mutex> guard(lock_);
+        return entries_.back().module;
+    };
+    auto unload = [&](Module* m) {
+        std::lock_guard<std::mutex> guard(lock_);
+        drop(m);
+    };
+    if (!openPanelModules(panel_, *layout, open, unload, error)) return 1;
     std::lock_guard<std::mutex> guard(lock_);
     for (const PanelWindow& window : layout->windows) {
         std::vector<PlacedGauge> gauges;
-        if (!placeGauges(renderer_, panel_, *layout, window, gauges, error)) return false;
+        if (!placeGauges(renderer_, panel_, *layout, window, gauges, error)) return 1;
     }
     // The session is replayed from the same panel file; the modules it opens are not loaded
     // again by name.
@@ -60,7 +63,7 @@ bool LivePanel::addPanel(const std::string& path, std::string& error) {
     const std::string absolute = std::filesystem::absolute(path, failed).string();
     initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? path : absolute));
     layout_ = std::move(layout);
-    return true;
+    return 0;
 }
 
 json LivePanel::windowsJson() {

@@ -26,16 +26,23 @@ DesignRect designArea(const PanelWindow& window) { return {0, 0, double(window.w
 
 bool openPanelModules(Panel& panel, const PanelLayout& layout, const std::vector<std::string>& moduleDirs,
                       std::string& error) {
+    return openPanelModules(
+        panel, layout, [&](const std::string& module, std::string& why) { return panel.open(module, moduleDirs, why); },
+        [&](Module* m) { panel.unload(m); }, error);
+}
+
+bool openPanelModules(Panel& panel, const PanelLayout& layout, const ModuleOpener& open,
+                      const std::function<void(Module*)>& unload, std::string& error) {
     std::vector<Module*> opened;
     auto undo = [&] {
-        for (auto it = opened.rbegin(); it != opened.rend(); ++it) panel.unload(*it);
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it) unload(*it);
     };
     for (const PanelWindow& window : layout.windows)
         for (const PanelGaugeLine& line : window.gauges) {
             Module* m = panel.find(line.module);
             if (!m) {
                 std::string why;
-                m = panel.open(line.module, moduleDirs, why);
+                m = open(line.module, why);
                 if (!m) {
                     undo();
                     error = at(layout, line.line) + why;

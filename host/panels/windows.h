@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ namespace host {
 // again, so a failed call leaves the panel as it was.
 bool openPanelModules(Panel& panel, const PanelLayout& layout, const std::vector<std::string>& moduleDirs,
                       std::string& error);
+
+// The same with the modules opened and let go by the caller (the live panel runs each from a
+// private copy): `open` opens a module named by a gauge line, or returns null with why;
+// `unload` lets one of them go again.
+using ModuleOpener = std::function<Module*(const std::string& module, std::string& why)>;
+bool openPanelModules(Panel& panel, const PanelLayout& layout, const ModuleOpener& open,
+                      const std::function<void(Module*)>& unload, std::string& error);
 
 // A rectangle in a window's design units.
 struct DesignRect {

@@ -166,6 +166,37 @@ TEST_F(BadInput, ScenarioStepsStopWithTheirLineAndReason) {
     EXPECT_FALSE(fs::exists(dir.parent_path().parent_path() / "x.png")) << "nothing written outside --out";
 }
 
+// One panel file, two commands: drawing a window and serving the panel read it and open its
+// modules the same way, so they stop with the same message and exit status.
+TEST_F(BadInput, RenderAndServeGiveTheSameVerdictOnAPanelFile) {
+    struct PanelCase {
+        const char* text;  // the panel.cfg; empty: no file at all
+        int exitCode;
+        const char* message;
+        const char* reason;
+    };
+    const PanelCase cases[] = {
+        {"", 2, "panel.cfg: not found", "a panel file that does not exist"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!Wrong-Name, 0,0,40\n", 1,
+         "holds the gauge", "a module that holds another gauge"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=no_such_module!G, 0,0,40\n", 1,
+         "module not found: no_such_module", "a module found nowhere"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!G, 0,0,\n", 2,
+         "panel.cfg:6:", "a gauge line the reader refuses"},
+    };
+    for (const PanelCase& c : cases) {
+        const fs::path cfg = dir / "panel.cfg";
+        fs::remove(cfg);
+        if (*c.text) std::ofstream(cfg) << c.text;
+        const Outcome render = run({"render", "--panel", cfg.string(), "-o", (dir / "out" / "w.png").string()}, dir);
+        const Outcome serve = run({"serve", "--panel", cfg.string(), "--port", "0"}, dir);
+        EXPECT_EQ(render.exitCode, c.exitCode) << c.reason << ":\n" << render.output;
+        EXPECT_EQ(serve.exitCode, c.exitCode) << c.reason << ":\n" << serve.output;
+        EXPECT_NE(render.output.find(c.message), std::string::npos) << c.reason << ":\n" << render.output;
+        EXPECT_NE(serve.output.find(c.message), std::string::npos) << c.reason << ":\n" << serve.output;
+    }
+}
+
 TEST_F(BadInput, ValuesVariablesTakeAreAccepted) {
     // The other side of the rules: what the refusals above must not catch.
     const Outcome o = run(scenario("set 74 nan\nset 74 -inf\nset 74 0x10\nset 74 -12.5e2\nset 38 0xFFFFFFFF\n"
