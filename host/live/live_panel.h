@@ -4,7 +4,7 @@
 // the page's requests through a table of routes, admits only its own address and origin,
 // records the session (bounded) as a scenario, and reloads rebuilt module files. Native build
 // only.
-// Uses: core/, render/, panels/, live/ and the JSON library.
+// Uses: core/, render/, panels/, runs/, live/ and the JSON library.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,7 @@
 #include "host/core/panel.h"
 #include "host/panels/panel_file.h"
 #include "host/render/render.h"
+#include "host/runs/scenario.h"
 #include "host/live/transport.h"
 
 namespace host::live {
@@ -277,7 +278,6 @@ private:
     nlohmann::json describePanel();
     nlohmann::json stateJson(size_t sinceEvent);
     nlohmann::json magnetoJson();
-    Rect clickArea(const Module& m);
     nlohmann::json windowsJson();
     Response windowClick(const nlohmann::json& request);
 
@@ -307,6 +307,14 @@ private:
     void drop(Module* m);
     void reload(Watched& w);
     void record(const std::string& line);
+    // A user's action as the step a scenario line would be: checked by its verb's row with the
+    // live panel's rules, run, recorded in the session as the step's own text, its updates
+    // counted as the panel's. False with `error` and nothing done when it cannot run.
+    bool act(const ScenarioStep& step, StepOutcome& outcome, std::string& error);
+    ScenarioOptions stepOptions();
+    void tookStep(const ScenarioStep& step, const StepOutcome& outcome);
+    Response stepAnswer(const ScenarioStep& step);
+    nlohmann::json eventsSince(size_t first);
     void trimEvents();
     std::string scenarioLocked();
     void actionTaken();

@@ -1,7 +1,7 @@
 // The live panel's routes: one row per method and path, each answered by one handler that reads
 // the request and calls the host's core. The same rows answer HTTP requests and the requests a
 // page sends on its channel. Native build only.
-// Uses: core/, runs/, live/, frame/ and platform/ (the shared memory stand-in's controls, to look
+// Uses: core/, render/, runs/, live/, frame/ and platform/ (the shared memory stand-in's controls, to look
 // at the magneto block without creating it).
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "host/core/module_file.h"
 #include "host/core/numbers.h"
 #include "platform/native/sharedmem_control.h"
+#include "host/render/click_area.h"
 #include "host/runs/scenario.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
@@ -160,12 +161,6 @@ Response LivePanel::pageFile(const Request& r, Lock&) {
     return errorResponse(404, "no such resource: " + r.path);
 }
 
-// Everything a click may reach: the background and every mouse rectangle, hidden ones too.
-Rect LivePanel::clickArea(const Module& m) {
-    Rect area = renderer_.background(m);
-    for (MouseChild c : childRects(m.gauge)) area = unite(area, {c.rect.x, c.rect.y, c.rect.width, c.rect.height});
-    return area;
-}
 
 json LivePanel::describePanel() {
     json modules = json::array();
@@ -202,7 +197,7 @@ json LivePanel::describePanel() {
                            {"error", e.error},
                            {"installed", g.root != nullptr},
                            {"background", rectJson(renderer_.background(m))},
-                           {"clickArea", rectJson(clickArea(m))},
+                           {"clickArea", rectJson(clickArea(renderer_, m))},
                            {"rects", rects},
                            {"elements", elements}});
         for (auto& [token, numbers] : elementTokens(g))
@@ -391,21 +386,7 @@ Response LivePanel::clickRequest(const Request& request, Lock&) {
     if (!j.contains("x") || !j.contains("y") || !wholeNumber(j["x"], INT32_MIN, INT32_MAX, x) ||
         !wholeNumber(j["y"], INT32_MIN, INT32_MAX, y))
         return errorResponse(400, "a click's x and y are whole gauge coordinates");
-    const Rect area = clickArea(*e->module);
-    if (!area.contains(int(x), int(y)))
-        return errorResponse(400, "point " + std::to_string(x) + ", " + std::to_string(y) + " lies outside " + name +
-                                      " (x " + std::to_string(area.x) + " to " +
-                                      std::to_string(int64_t(area.x) + area.width - 1) + ", y " +
-                                      std::to_string(area.y) + " to " +
-                                      std::to_string(int64_t(area.y) + area.height - 1) + ")");
-    const size_t before = eventsDropped_ + panel_.events.size();
-    const int rect = panel_.click(*e->module, int(x), int(y));
-    record("click " + name + " " + std::to_string(x) + " " + std::to_string(y));
-    actionTaken();
-    json events = json::array();
-    for (size_t i = before; i < eventsDropped_ + panel_.events.size(); ++i)
-        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
-    return jsonResponse({{"rect", rect}, {"events", events}});
+    return stepAnswer({0, {"click", name, std::to_string(x), std::to_string(y)}});
 }
 
 Response LivePanel::variableRequest(const Request& request, Lock&) {
@@ -420,9 +401,8 @@ Response LivePanel::variableRequest(const Request& request, Lock&) {
     double value;
     if (!j.contains("value")) return errorResponse(400, "the value of " + std::to_string(token) + " is missing");
     if (!variableValueOf(*info, j["value"], value, error)) return errorResponse(400, error);
-    panel_.set(uint32_t(token), value);
-    record("set " + std::to_string(token) + " " + formatDouble(value));
-    actionTaken();
+    StepOutcome outcome;
+    if (!act({0, {"set", std::to_string(token), formatDouble(value)}}, outcome, error)) return errorResponse(400, error);
     return jsonResponse({{"token", token}, {"value", valueJson(uint32_t(token), value)}});
 }
 
@@ -436,9 +416,9 @@ Response LivePanel::sweepRequest(const Request& request, Lock&) {
     const sim::Variable* info = sim::findVariable(uint32_t(token));
     if (!info) return errorResponse(404, "unknown variable token " + std::to_string(token));
     if (j.contains("stop") && !j["stop"].is_boolean()) return errorResponse(400, "a sweep's stop is true or false");
+    StepOutcome outcome;
     if (j.contains("stop") && j["stop"].get<bool>()) {
-        panel_.stopSweep(uint32_t(token));
-        record("sweep " + std::to_string(token) + " stop");
+        if (!act({0, {"sweep", std::to_string(token), "stop"}}, outcome, error)) return errorResponse(400, error);
         return jsonResponse({{"token", token}, {"stopped", true}});
     }
     if (info->form != sim::Form::number)
@@ -450,17 +430,16 @@ Response LivePanel::sweepRequest(const Request& request, Lock&) {
         !(seconds > 0 && seconds <= Limits::maxSweepSeconds))
         return errorResponse(400, "a sweep's seconds must lie above 0 and at most " + formatDouble(Limits::maxSweepSeconds));
     const double period = seconds * rate_;
-    panel_.sweep(uint32_t(token), from, to, period);
-    record("sweep " + std::to_string(token) + " " + formatDouble(from) + " " + formatDouble(to) + " " +
-           formatDouble(period));
-    actionTaken();
+    if (!act({0, {"sweep", std::to_string(token), formatDouble(from), formatDouble(to), formatDouble(period)}}, outcome,
+             error))
+        return errorResponse(400, error);
     return jsonResponse({{"token", token}, {"from", from}, {"to", to}, {"seconds", seconds}});
 }
 
-// A scenario run in the live panel: only the steps that act as a user would (the verbs the
-// scenario table marks live), and loads of modules the panel has, which are passed over.
-// Every step is checked against the panel before the first runs, by the rules the routes
-// keep (a click inside its gauge), so a bad scenario changes and records nothing.
+// A scenario run in the live panel: the steps its verbs' rows let it take, by the rules every
+// action of the page keeps (a click inside its gauge), and loads of modules the panel serves,
+// which are passed over. Every step is checked before the first runs, so a bad scenario
+// changes and records nothing; each step that ran goes into the session as an action would.
 Response LivePanel::scenarioRequest(const Request& request, Lock&) {
     json j;
     std::string error;
@@ -471,59 +450,23 @@ Response LivePanel::scenarioRequest(const Request& request, Lock&) {
     if (!parseScenario(j["scenario"].get<std::string>(), steps, error)) return errorResponse(400, error);
     if (steps.size() > Limits::maxScenarioSteps)
         return errorResponse(400, "more than " + std::to_string(Limits::maxScenarioSteps) + " steps in one scenario");
+    ScenarioOptions options = stepOptions();
+    StepRunner checker(panel_, options, nullptr, true);
     long updates = 0;
     for (const ScenarioStep& s : steps) {
-        const std::string& verb = s.words[0];
         auto bad = [&](const std::string& why) {
             return errorResponse(400, "line " + std::to_string(s.line) + ": " + why);
         };
-        if (verb == "load") {
-            if (s.words.size() != 2) return bad("usage: load MODULE");
-            if (!entry(moduleName(s.words[1]))) return bad(s.words[1] + " is not in this panel");
-            continue;
-        }
-        const auto& verbs = scenarioVerbs();
-        auto known = std::find_if(verbs.begin(), verbs.end(), [&](const ScenarioVerb& v) { return verb == v.name; });
-        if (known == verbs.end() || !known->live)
-            return bad("'" + verb + "' steps are for panelhost run; the live panel takes set, sweep, update, click, "
-                       "show");
-        const bool windowClick = verb == "click" && s.words.size() > 1 && s.words[1] == "window";
-        if ((verb == "click" || verb == "show") && s.words.size() > 1 && !windowClick && !entry(s.words[1]))
-            return bad("no module named '" + s.words[1] + "' in this panel");
-        if (!checkScenarioStep(s, panel_, error, layout_)) return bad(error);
-        if (verb == "click" && !windowClick) {
-            int32_t x = 0, y = 0;
-            parseInt32(s.words[2], x);
-            parseInt32(s.words[3], y);
-            const Rect area = clickArea(*entry(s.words[1])->module);
-            if (!area.contains(x, y)) return bad("point " + s.words[2] + ", " + s.words[3] + " lies outside " + s.words[1]);
-        }
-        if (verb == "update") {
-            int64_t count = 1;
-            if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
-            updates += long(std::min<int64_t>(count, Limits::maxScenarioUpdates + 1));
-            if (updates > Limits::maxScenarioUpdates)
-                return bad("more than " + std::to_string(Limits::maxScenarioUpdates) + " updates in one scenario");
-        }
+        StepOutcome outcome;
+        if (!checker.check(s, error, &outcome)) return bad(error);
+        if (outcome.passedOver) continue;
+        updates += long(std::min<int64_t>(outcome.updates, Limits::maxScenarioUpdates + 1));
+        if (updates > Limits::maxScenarioUpdates)
+            return bad("more than " + std::to_string(Limits::maxScenarioUpdates) + " updates in one scenario");
         run.push_back(s);
     }
-    ScenarioOptions options;
-    options.moduleDirs = moduleDirs;
-    options.renderer = &renderer_;
-    options.layout = layout_;
-    // Each step that ran goes into the session as written; updates count as the panel's own.
-    options.stepDone = [this](const ScenarioStep& s) {
-        if (s.words[0] == "update") {
-            int64_t count = 1;
-            if (s.words.size() > 1) parseWhole(s.words[1], 0, INT64_MAX, count);
-            ticks_ += long(count);
-            return;
-        }
-        if (s.words[0] == "show") return;
-        std::string line;
-        for (const std::string& w : s.words) line += (line.empty() ? "" : " ") + w;
-        record(line);
-    };
+    options.live = true;
+    options.stepDone = [this](const ScenarioStep& s, const StepOutcome& outcome) { tookStep(s, outcome); };
     std::ostringstream transcript;
     const int result = runScenario(run, options, transcript, panel_);
     trimEvents();
@@ -565,6 +508,49 @@ Response LivePanel::stepRequest(const Request& request, Lock&) {
     stepToReport_ = true;
     schedule_.notify_all();
     return jsonResponse({{"steps", stepsWanted_}});
+}
+
+ScenarioOptions LivePanel::stepOptions() {
+    ScenarioOptions options;
+    options.moduleDirs = moduleDirs;
+    options.renderer = &renderer_;
+    options.layout = layout_;
+    return options;
+}
+
+// What a step that ran leaves in the session: its line, when its verb is recorded, and its
+// updates, counted as the panel's own.
+void LivePanel::tookStep(const ScenarioStep& step, const StepOutcome& outcome) {
+    if (outcome.verb->movesClock) ticks_ += long(outcome.updates);
+    if (outcome.verb->recorded) record(stepText(step));
+}
+
+bool LivePanel::act(const ScenarioStep& step, StepOutcome& outcome, std::string& error) {
+    const ScenarioOptions options = stepOptions();
+    StepRunner runner(panel_, options, nullptr, true);
+    if (!runner.run(step, outcome, error)) return false;
+    tookStep(step, outcome);
+    actionTaken();
+    return true;
+}
+
+json LivePanel::eventsSince(size_t first) {
+    json events = json::array();
+    for (size_t i = first; i < eventsDropped_ + panel_.events.size(); ++i)
+        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
+    return events;
+}
+
+// A click's answer: the rectangle it ran, the events it caused and, at a window point, the
+// gauge it reached.
+Response LivePanel::stepAnswer(const ScenarioStep& step) {
+    const size_t before = eventsDropped_ + panel_.events.size();
+    StepOutcome outcome;
+    std::string error;
+    if (!act(step, outcome, error)) return errorResponse(400, error);
+    json answer{{"rect", outcome.rect}, {"events", eventsSince(before)}};
+    if (!outcome.module.empty()) answer["gauge"] = {{"module", outcome.module}, {"x", outcome.x}, {"y", outcome.y}};
+    return jsonResponse(answer);
 }
 
 }  // namespace host::live

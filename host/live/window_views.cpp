@@ -206,24 +206,7 @@ Response LivePanel::windowClick(const json& j) {
     double x = 0, y = 0;
     if (!j.contains("x") || !j.contains("y") || !numberOf(j["x"], x) || !numberOf(j["y"], y))
         return errorResponse(400, "a window click's x and y are numbers in the window's design units");
-    if (!(x >= 0 && y >= 0 && x < window->width && y < window->height))
-        return errorResponse(400, "point " + formatDouble(x) + ", " + formatDouble(y) + " lies outside window " +
-                                      std::to_string(number) + " (" + std::to_string(window->width) + " x " +
-                                      std::to_string(window->height) + ")");
-    std::vector<PlacedGauge> gauges;
-    std::string error;
-    if (!placeGauges(renderer_, panel_, *layout_, *window, gauges, error)) return errorResponse(409, error);
-    const size_t before = eventsDropped_ + panel_.events.size();
-    std::optional<WindowHit> hit;
-    const int rect = clickWindow(panel_, gauges, *window, x, y, &hit);
-    record("click window " + std::to_string(number) + " " + formatDouble(x) + " " + formatDouble(y));
-    actionTaken();
-    json events = json::array();
-    for (size_t i = before; i < eventsDropped_ + panel_.events.size(); ++i)
-        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
-    json answer{{"rect", rect}, {"events", events}};
-    if (hit) answer["gauge"] = {{"module", hit->module->name}, {"x", hit->x}, {"y", hit->y}};
-    return jsonResponse(answer);
+    return stepAnswer({0, {"click", "window", std::to_string(number), formatDouble(x), formatDouble(y)}});
 }
 
 }  // namespace host::live

@@ -18,6 +18,7 @@ namespace host {
 
 class Renderer;
 struct ScenarioStep;
+struct StepOutcome;
 struct PanelLayout;
 
 struct ScenarioOptions {
@@ -25,7 +26,9 @@ struct ScenarioOptions {
     std::string outputDir = ".";          // where render and compare write pictures
     std::string baseDir = ".";            // where compare finds its reference pictures
     Renderer* renderer = nullptr;         // draws the pictures when given (kept across runs)
-    std::function<void(const ScenarioStep&)> stepDone;  // told of each step that ran through
+    // Told of each step that ran through, with what it did.
+    std::function<void(const ScenarioStep&, const StepOutcome&)> stepDone;
+    bool live = false;  // the live panel's rules: see StepRunner
     std::shared_ptr<const PanelLayout> layout;           // a panel open already (the live panel's)
 };
 
@@ -39,7 +42,20 @@ struct ScenarioVerb {
     const char* name;
     const char* usage;
     const char* help;
-    bool live;  // a user's action the live panel runs (set, update, click, show)
+    bool live;              // a user's action the live panel runs (set, sweep, update, click, show)
+    bool recorded = false;  // the live panel writes it into its session as it ran
+    bool movesClock = false;  // its updates count as the live panel's own
+};
+
+// What one step did, for a front end that acts on a user's behalf.
+struct StepOutcome {
+    const ScenarioVerb* verb = nullptr;  // the verb's row
+    bool ran = false;         // it acted
+    bool passedOver = false;  // the live panel passes it over (a load of a module it serves)
+    int rect = 0;           // the mouse rectangle a click ran, 0 for none
+    std::string module;     // a window click: the gauge it reached ("" for none)...
+    int32_t x = 0, y = 0;   // ...at these gauge coordinates
+    int64_t updates = 0;    // the updates an update step runs
 };
 const std::vector<ScenarioVerb>& scenarioVerbs();
 
@@ -56,5 +72,30 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
 // ("usage: ...", "not a number: ...", "module not loaded: ...").
 bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error,
                        std::shared_ptr<const PanelLayout> layout = nullptr);
+
+// The step's words as one line, as a scenario file writes it.
+std::string stepText(const ScenarioStep& step);
+
+// Runs steps one at a time, for a front end that turns each action of a user into the step a
+// scenario line would be (the live panel: a click from the page becomes "click MODULE X Y").
+// Every step is checked whole against the panel before it acts, by the verb's row. With
+// `live`, the live panel's rules apply too: only the verbs it takes, a click only inside its
+// gauge or window, a load of a module it serves passed over. The transcript may be null.
+class StepRunner {
+public:
+    StepRunner(Panel& panel, const ScenarioOptions& options, std::ostream* transcript, bool live);
+    ~StepRunner();
+    StepRunner(const StepRunner&) = delete;
+    StepRunner& operator=(const StepRunner&) = delete;
+    // False with `error` when the step cannot run as things are; changes nothing. The outcome,
+    // when given, gets the verb and the updates the step would run.
+    bool check(const ScenarioStep& step, std::string& error, StepOutcome* outcome = nullptr);
+    // Checks, then runs; false with `error` and nothing done when the check fails.
+    bool run(const ScenarioStep& step, StepOutcome& outcome, std::string& error);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace host
