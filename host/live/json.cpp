@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/core/elements.h"
+#include "host/core/reading.h"
 #include "host/core/numbers.h"
 #include "host/core/variables.h"
 
@@ -148,22 +149,23 @@ json eventJson(const Event& e, size_t seq) {
 
 json elementState(const InstalledElement& item) {
     json j{{"number", item.number}};
-    visitElement(item.header, Overloaded{
-                                  [&](NeedleElement* n) {
-                                      j["value"] = variableJson(n->variable);
-                                      j["angle"] = needles::screenAngle(*n, item.needle.shown);
-                                  },
-                                  [&](IconElement* i) { j["state"] = variableJson(i->variable); },
-                                  [&](MovingImageElement* m) {
-                                      j["x"] = variableJson(m->xVariable);
-                                      j["y"] = variableJson(m->yVariable);
-                                  },
-                                  [&](StringElement* s) {
-                                      j["text"] = toUtf8(stringText(*s));
-                                      j["value"] = variableJson(s->variable1);
-                                  },
-                                  [](auto) {},
-                              });
+    const Reading r = readingOf(item);
+    switch (r.kind) {
+        case Reading::needle:
+            j["value"] = variableJson(*r.value);
+            j["angle"] = r.angle();
+            break;
+        case Reading::icon: j["state"] = variableJson(*r.value); break;
+        case Reading::movingImage:
+            j["x"] = variableJson(*r.value);
+            j["y"] = variableJson(*r.y);
+            break;
+        case Reading::string:
+            j["text"] = toUtf8(r.text);
+            j["value"] = variableJson(*r.value);
+            break;
+        case Reading::none: break;
+    }
     return j;
 }
 

@@ -19,7 +19,7 @@
 
 #include <libdeflate.h>
 
-#include "host/core/elements.h"
+#include "host/core/reading.h"
 #include "host/panels/windows.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
@@ -140,24 +140,14 @@ std::vector<Rect> changedAreas(const std::vector<Rect>& redrawn, const Image& no
 // keeps a still panel's update from building and comparing a JSON object per element.
 void elementSignature(const InstalledElement& item, std::string& out) {
     out.clear();
-    auto slot = [&out](const ModuleVar& v) { out.append(reinterpret_cast<const char*>(&v.value), sizeof v.value); };
-    visitElement(item.header, Overloaded{
-                                  [&](NeedleElement* n) {
-                                      slot(n->variable);
-                                      out.append(reinterpret_cast<const char*>(&item.needle.shown),
-                                                 sizeof item.needle.shown);
-                                  },
-                                  [&](IconElement* i) { slot(i->variable); },
-                                  [&](MovingImageElement* m) {
-                                      slot(m->xVariable);
-                                      slot(m->yVariable);
-                                  },
-                                  [&](StringElement* e) {
-                                      slot(e->variable1);
-                                      out += stringText(*e);
-                                  },
-                                  [](auto) {},
-                              });
+    auto slot = [&out](const ModuleVar* v) {
+        if (v) out.append(reinterpret_cast<const char*>(&v->value), sizeof v->value);
+    };
+    const Reading r = readingOf(item);
+    slot(r.value);
+    slot(r.y);
+    if (r.shown) out.append(reinterpret_cast<const char*>(r.shown), sizeof *r.shown);
+    out += r.text;
 }
 
 }  // namespace

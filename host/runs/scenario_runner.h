@@ -16,6 +16,7 @@
 
 #include "host/core/elements.h"
 #include "host/core/numbers.h"
+#include "host/core/reading.h"
 #include "host/panels/windows.h"
 #include "host/render/render.h"
 #include "host/runs/scenario.h"
@@ -123,23 +124,25 @@ struct Runner {
 
     std::string describe(const InstalledElement& item) {
         std::ostringstream d;
-        ElementHeader* e = item.header;
+        const ElementHeader* e = item.header;
         d << "#" << item.number << " ";
-        visitElement(e, Overloaded{
-                            [&](StaticImageElement*) { d << "StaticImage " << e->imageId; },
-                            [&](NeedleElement* n) {
-                                d << "Needle " << e->imageId << " value " << formatDouble(n->variable.value)
-                                  << " angle "
-                                  << formatDouble(std::round(needles::screenAngle(*n, item.needle.shown) * 1e6) / 1e6);
-                            },
-                            [&](IconElement* i) { d << "Icon " << e->imageId << " state " << formatDouble(i->variable.value); },
-                            [&](MovingImageElement* m) {
-                                d << "MovingImage " << e->imageId << " x " << formatDouble(m->xVariable.value) << " y "
-                                  << formatDouble(m->yVariable.value);
-                            },
-                            [&](StringElement* s) { d << "String text \"" << stringText(*s) << "\""; },
-                            [&](UnknownElement) { d << "kind " << e->kind; },
-                        });
+        const Reading r = readingOf(item);
+        switch (r.kind) {
+            case Reading::needle:
+                d << "Needle " << e->imageId << " value " << formatDouble(r.value->value) << " angle "
+                  << formatDouble(std::round(r.angle() * 1e6) / 1e6);
+                break;
+            case Reading::icon: d << "Icon " << e->imageId << " state " << formatDouble(r.value->value); break;
+            case Reading::movingImage:
+                d << "MovingImage " << e->imageId << " x " << formatDouble(r.value->value) << " y "
+                  << formatDouble(r.y->value);
+                break;
+            case Reading::string: d << "String text \"" << r.text << "\""; break;
+            case Reading::none:
+                if (e->kind == StaticImage) d << "StaticImage " << e->imageId;
+                else d << "kind " << e->kind;
+                break;
+        }
         return d.str();
     }
 

@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "host/core/panel.h"
-#include "host/core/elements.h"
+#include "host/core/reading.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -96,24 +96,25 @@ long residentKb() {
 }
 
 void checksumElements(Checksum& c, const Gauge& g) {
-    for (const InstalledElement& item : g.elements)
-        visitElement(item.header, Overloaded{
-                                      [&](NeedleElement* n) {
-                                          c.number(n->variable.value);
-                                          c.number(item.needle.shown);
-                                      },
-                                      [&](IconElement* i) { c.number(i->variable.value); },
-                                      [&](MovingImageElement* m) {
-                                          c.number(m->xVariable.value);
-                                          c.number(m->yVariable.value);
-                                      },
-                                      [&](StringElement* s) {
-                                          const std::string_view text = stringText(*s);
-                                          c.bytes(text.data(), text.size());
-                                          c.word(0);
-                                      },
-                                      [](auto) {},
-                                  });
+    for (const InstalledElement& item : g.elements) {
+        const Reading r = readingOf(item);
+        switch (r.kind) {
+            case Reading::needle:
+                c.number(r.value->value);
+                c.number(*r.shown);
+                break;
+            case Reading::icon: c.number(r.value->value); break;
+            case Reading::movingImage:
+                c.number(r.value->value);
+                c.number(r.y->value);
+                break;
+            case Reading::string:
+                c.bytes(r.text.data(), r.text.size());
+                c.word(0);
+                break;
+            case Reading::none: break;
+        }
+    }
 }
 
 struct Target {
