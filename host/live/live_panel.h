@@ -277,6 +277,11 @@ private:
     // The panel and state as JSON (serve_routes.cpp); the caller holds the lock.
     nlohmann::json describePanel();
     nlohmann::json stateJson(size_t sinceEvent);
+    std::set<uint32_t> tokensRead();
+    nlohmann::json moduleMeta(const Entry& e);
+    nlohmann::json sweepsJson();
+    bool pausedNow();
+    nlohmann::json eventWindow(size_t first);
     nlohmann::json magnetoJson();
     nlohmann::json windowsJson();
     Response windowClick(const nlohmann::json& request);
@@ -363,11 +368,5 @@ private:
     std::mutex picturesLock_;
     std::map<std::string, Picture> pictures_;
 };
-
-// A PNG file of the picture, written fast (deflate at its quickest) for the live panel.
-std::string fastPng(const Image& image);
-// The RGBA pixels of areas of the picture (gauge coordinates, each inside it), one after the
-// other, as one raw deflate stream (no header), as the page's channel carries them.
-std::string deflatedAreas(const Image& image, const std::vector<Rect>& areas);
 
 }  // namespace host::live

@@ -1,66 +1,20 @@
 // The live panel's routes: one row per method and path, each answered by one handler that reads
 // the request and calls the host's core. The same rows answer HTTP requests and the requests a
 // page sends on its channel. Native build only.
-// Uses: core/, render/, runs/, live/, frame/ and platform/ (the shared memory stand-in's controls, to look
-// at the magneto block without creating it).
+// Uses: core/, runs/ and live/.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <set>
 #include <sstream>
 
-#include "host/core/elements.h"
-#include "frame/simulator.h"
-#include "host/core/module_file.h"
 #include "host/core/numbers.h"
-#include "platform/native/sharedmem_control.h"
-#include "host/render/click_area.h"
 #include "host/runs/scenario.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
+#include "host/live/wire.h"
 
 namespace host::live {
 
 namespace {
-
-// A tag for a picture's pixels: 64-bit FNV-1a taken over 8 bytes a step. Byte by byte it
-// took 4 ms of the altimeter's picture, a third of serving it.
-uint64_t fnv1a(const uint8_t* data, size_t size, uint64_t h = 14695981039346656037ull) {
-    constexpr uint64_t prime = 1099511628211ull;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        h = (h ^ word) * prime;
-    }
-    for (; i < size; ++i) h = (h ^ data[i]) * prime;
-    return h;
-}
-
-std::string actionOf(const MouseRect& r) {
-    if (r.mouseFunction) return "mouse function";
-    const char* name = sim::keyEventName(r.keyEvent);
-    return "key event " + std::to_string(r.keyEvent) + " (" + hexText(r.keyEvent) + ")" +
-           (name ? std::string(": ") + name : "");
-}
-
-const char* cursorName(int32_t cursor) {
-    for (const sim::CursorName& c : sim::cursorNames)
-        if (int32_t(c.cursor) == cursor) return c.name;
-    return "";
-}
-
-// The variables a gauge's elements read: token -> element numbers that read it.
-std::map<uint32_t, std::vector<int>> elementTokens(const Gauge& g) {
-    std::map<uint32_t, std::vector<int>> tokens;
-    for (const InstalledElement& item : g.elements)
-        forEachVariable(item.header, [&](const ModuleVar& v) {
-            if (v.token == 0) return;
-            std::vector<int>& list = tokens[v.token];
-            if (list.empty() || list.back() != item.number) list.push_back(item.number);
-        });
-    return tokens;
-}
 
 std::map<std::string, std::string> queryOf(const std::string& text) {
     std::map<std::string, std::string> query;
@@ -162,133 +116,7 @@ Response LivePanel::pageFile(const Request& r, Lock&) {
 }
 
 
-json LivePanel::describePanel() {
-    json modules = json::array();
-    std::map<uint32_t, json> readers;
-    for (const Entry& e : entries_) {
-        const Module& m = *e.module;
-        const Gauge& g = m.gauge;
-        json rects = json::array();
-        for (MouseChild c : childRects(g)) {
-            const MouseRect& r = c.rect;
-            rects.push_back({{"number", c.number},
-                             {"x", r.x},
-                             {"y", r.y},
-                             {"width", r.width},
-                             {"height", r.height},
-                             {"cursor", r.cursor},
-                             {"cursorName", cursorName(r.cursor)},
-                             {"keyEvent", r.mouseFunction ? 0u : r.keyEvent},
-                             {"action", actionOf(r)}});
-        }
-        json elements = json::array();
-        for (const InstalledElement& item : g.elements)
-            elements.push_back({{"number", item.number},
-                                {"depth", item.depth},
-                                {"kind", kindName(item.header->kind)},
-                                {"image", item.header->imageId},
-                                {"x", item.header->x},
-                                {"y", item.header->y}});
-        modules.push_back({{"name", e.name},
-                           {"path", e.path},
-                           {"gauge", toUtf8(g.header && g.header->name ? g.header->name : "")},
-                           {"defaultSize", g.header ? g.header->defaultSize : 0},
-                           {"generation", e.generation},
-                           {"error", e.error},
-                           {"installed", g.root != nullptr},
-                           {"background", rectJson(renderer_.background(m))},
-                           {"clickArea", rectJson(clickArea(renderer_, m))},
-                           {"rects", rects},
-                           {"elements", elements}});
-        for (auto& [token, numbers] : elementTokens(g))
-            readers[token].push_back({{"module", e.name}, {"elements", numbers}});
-        for (uint32_t token : m.ownTokens) readers[token].push_back({{"module", e.name}, {"readVariable", true}});
-    }
-    json variables = json::array();
-    for (auto& [token, list] : readers) {
-        const sim::Variable* info = sim::findVariable(token);
-        json v{{"token", token}, {"known", info != nullptr}, {"readers", list}};
-        if (info) {
-            json scale = json::array();
-            for (uint8_t i = 0; i < info->scalePoints; ++i) scale.push_back({info->scale[i].shown, info->scale[i].delivered});
-            v.update({{"name", info->name},
-                      {"form", info->form == sim::Form::integer ? "integer" : "double"},
-                      {"unit", info->unit},
-                      {"notation", info->notation == sim::Notation::hexadecimal ? "hexadecimal" : "decimal"},
-                      {"low", info->low},
-                      {"high", info->high},
-                      {"atRest", valueJson(token, info->atRest)},
-                      {"scale", scale}});
-        } else {
-            v.update({{"name", "unknown variable"}, {"form", "double"}, {"unit", ""}, {"notation", "decimal"}});
-        }
-        variables.push_back(v);
-    }
-    return {{"rate", rate_},
-            {"watch", watch_},
-            {"modules", modules},
-            {"variables", variables},
-            {"panelFile", layout_ ? layout_->name : ""},
-            {"windows", windowsJson()}};
-}
-
 Response LivePanel::describePanelRoute(const Request&, Lock&) { return jsonResponse(describePanel()); }
-
-// The magneto block as the overheads see it, or null before one of them has made it.
-json LivePanel::magnetoJson() {
-    if (!magnetoMapping_) {
-        // Only once an overhead has made the block: the host must not be the one creating it.
-        if (platformFileMappingViewCount(sim::magnetoBlockName) < 0) return nullptr;
-        magnetoMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                             sizeof(sim::MagnetoBlock), sim::magnetoBlockName);
-        if (!magnetoMapping_) return nullptr;
-    }
-    // One view, kept: mapping and unmapping it at every update made the still panel's largest
-    // cost in the kernel.
-    if (!magnetoView_) magnetoView_ = MapViewOfFile(magnetoMapping_, FILE_MAP_READ, 0, 0, sizeof(sim::MagnetoBlock));
-    if (!magnetoView_) return nullptr;
-    sim::MagnetoBlock block;
-    std::memcpy(&block, magnetoView_, sizeof block);
-    return {{"engine1Magneto", block.engine1Magneto},
-            {"engine2Magneto", block.engine2Magneto},
-            {"ignitionCut", block.ignitionCut}};
-}
-
-json LivePanel::stateJson(size_t since) {
-    json modules = json::array();
-    std::set<uint32_t> tokens;
-    for (const Entry& e : entries_) {
-        const Gauge& g = e.module->gauge;
-        json elements = json::array();
-        for (const InstalledElement& item : g.elements)
-            if (item.header->kind != StaticImage) elements.push_back(elementState(item));
-        modules.push_back({{"name", e.name},
-                           {"generation", e.generation},
-                           {"error", e.error},
-                           {"installed", g.root != nullptr},
-                           {"updates", g.updates},
-                           {"elements", elements}});
-        for (auto& [token, numbers] : elementTokens(g)) tokens.insert(token);
-        tokens.insert(e.module->ownTokens.begin(), e.module->ownTokens.end());
-    }
-    json values = json::object();
-    for (uint32_t token : tokens) values[std::to_string(token)] = valueJson(token, panel_.variables.get(token));
-    const size_t end = eventsDropped_ + panel_.events.size();
-    const size_t first = std::max({since, eventsDropped_, end > 500 ? end - 500 : size_t(0)});
-    json events = json::array();
-    for (size_t i = first; i < end; ++i) events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
-    json sweeps = json::array();
-    for (const Sweep& s : panel_.sweeps())
-        sweeps.push_back({{"token", s.token}, {"from", s.from}, {"to", s.to}, {"seconds", s.period / rate_}});
-    bool paused;
-    {
-        std::lock_guard<std::mutex> guard(scheduleLock_);
-        paused = paused_;
-    }
-    return {{"ticks", ticks_},         {"updates", panel_.updateCount()}, {"modules", modules},
-            {"values", values},        {"events", events},                {"nextEvent", end},
-            {"magneto", magnetoJson()}, {"sweeps", sweeps},              {"paused", paused}};
-}
 
 Response LivePanel::describeState(const Request& r, Lock&) {
     size_t since = 0;
@@ -326,8 +154,8 @@ Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
         Picture& pic = pictures_[key];
         const int32_t geometry[4] = {image.width, image.height, image.originX, image.originY};
         if (pic.rgba != image.rgba || pic.png.empty() || std::memcmp(pic.geometry, geometry, sizeof geometry) != 0) {
-            uint64_t h = fnv1a(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
-            h = fnv1a(image.rgba.data(), image.rgba.size(), h);
+            uint64_t h = pictureTag(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
+            h = pictureTag(image.rgba.data(), image.rgba.size(), h);
             char tag[32];
             std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(h));
             pic.tag = tag;

@@ -12,6 +12,7 @@
 #include "host/panels/windows.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
+#include "host/live/wire.h"
 
 namespace host::live {
 
