@@ -76,17 +76,17 @@ bool readRequest(const json& m, LivePanel::ChannelRequest& out, Refusal& refusal
             refusal.why = "request: method is a text";
             return false;
         }
-        out.request.method = method->get<std::string>();
+        out.call.method = method->get<std::string>();
     } else {
-        out.request.method = "GET";
+        out.call.method = "GET";
     }
     auto path = m.find("path");
     if (path == m.end() || !path->is_string()) {
         refusal.why = "request: path is a text";
         return false;
     }
-    out.request.path = path->get<std::string>();
-    if (auto body = m.find("body"); body != m.end()) out.request.body = body->dump();
+    out.call.path = path->get<std::string>();
+    if (auto body = m.find("body"); body != m.end()) out.call.body = *body;
     return true;
 }
 
@@ -230,12 +230,11 @@ void LivePanel::channelText(uint64_t channel, const std::string& text) {
         }
         // The page's actions take the routes HTTP requests take; the channel was admitted from
         // the page's own origin, so no further check applies.
-        const Request& r = m.action.request;
-        const Response answer =
-            r.path.starts_with("/api/") ? handle(r) : errorResponse(404, "the channel carries API requests");
-        json body = answer.contentType == "application/json" ? json::parse(answer.body, nullptr, false)
-                                                              : json(answer.body);
-        json reply{{"type", "reply"}, {"id", m.action.id}, {"status", answer.status}, {"body", body}};
+        const Call& call = m.action.call;
+        Response answered =
+            call.path.starts_with("/api/") ? answer(call) : errorResponse(404, "the channel carries API requests");
+        json body = answered.contentType == "application/json" ? std::move(answered.json) : json(answered.body);
+        json reply{{"type", "reply"}, {"id", m.action.id}, {"status", answered.status}, {"body", std::move(body)}};
         send(channel, {{false, reply.dump(-1, ' ', false, json::error_handler_t::replace)}});
     } catch (const std::exception& e) {
         // Nothing a page sends should get here; if it does, its channel ends, not the server.

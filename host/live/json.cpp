@@ -15,17 +15,21 @@ namespace host::live {
 Response errorResponse(int status, const std::string& message) {
     Response r;
     r.status = status;
-    // An error may quote what the request sent, which need not be UTF-8.
-    r.body = json{{"error", message}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    r.json = {{"error", message}};
     return r;
 }
 
 Response jsonResponse(const json& j) {
     Response r;
-    // Texts from the gauges are converted to UTF-8 before they get here; replace keeps a
-    // stray byte from failing the whole answer.
-    r.body = j.dump(-1, ' ', false, json::error_handler_t::replace);
+    r.json = j;
     return r;
+}
+
+void asText(Response& r) {
+    // An error may quote what the request sent, and gauge texts are converted to UTF-8 before
+    // they get here; replace keeps a stray byte from failing the whole answer.
+    if (r.contentType == "application/json" && r.body.empty() && !r.json.is_null())
+        r.body = r.json.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string toUtf8(std::string_view text) {
@@ -102,12 +106,12 @@ bool readJson(std::string_view text, json& out, std::string& error) {
     return true;
 }
 
-bool parseObject(const std::string& body, json& out, std::string& error) {
-    if (!readJson(body, out, error)) {
-        error = "the request body is " + error;
+bool objectBody(const Call& call, std::string& error) {
+    if (!call.unreadable.empty()) {
+        error = call.unreadable;
         return false;
     }
-    if (!out.is_object()) {
+    if (!call.body.is_object()) {
         error = "the request body must be a JSON object";
         return false;
     }

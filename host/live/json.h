@@ -21,6 +21,8 @@ using nlohmann::json;
 
 Response errorResponse(int status, const std::string& message);
 Response jsonResponse(const json& j);
+// The JSON answer as the text of its body, for HTTP.
+void asText(Response& r);
 
 // Gauge texts are single-byte Windows text; bytes above 127 are taken as Latin-1.
 std::string toUtf8(std::string_view text);
@@ -33,8 +35,8 @@ bool numberOf(const json& j, double& out);
 constexpr size_t maxJsonDepth = 32;
 // Text read as JSON: false with `error` for text that is not JSON or nests too deep.
 bool readJson(std::string_view text, json& out, std::string& error);
-// The body as a JSON object; false with `error` for anything else.
-bool parseObject(const std::string& body, json& out, std::string& error);
+// Whether the call's body is a JSON object; false with `error` for anything else.
+bool objectBody(const Call& call, std::string& error);
 
 // A variable's value for a request: a JSON number, or a text in the scenario notation, read
 // by the host's rules for that variable (doubles take nan, inf and -inf as text).

@@ -30,7 +30,7 @@
 
 namespace host::live {
 
-// A request as the routes see it, once the site has admitted it.
+// A request as it arrives over HTTP, once the site has admitted it: its body as text.
 struct Request {
     std::string method;  // "GET" or "POST"
     std::string path;    // "/api/state"
@@ -39,7 +39,22 @@ struct Request {
     std::string ifNoneMatch;  // the page's cached picture tag
 };
 
-using Response = HttpReply;
+// A request as the routes see it: its body read into JSON once, at the edge it came through
+// (an HTTP body's text, or the value a channel message carried).
+struct Call {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> query;
+    nlohmann::json body;
+    std::string unreadable;  // why the body could not be read, if it could not
+    std::string ifNoneMatch;
+};
+
+// An answer: a JSON value stays one until it leaves as text (an HTTP body) or goes into a
+// channel message as it is.
+struct Response : HttpReply {
+    nlohmann::json json;
+};
 
 // The page's files, compiled into the program.
 struct WebAsset {
@@ -138,6 +153,9 @@ public:
     // module or variable, or carry bad JSON or values, get a 4xx answer with
     // {"error": "..."} and change nothing.
     Response handle(const Request& request);
+    // The same for a request whose body is read already (a channel's); the JSON answer is left
+    // a value.
+    Response answer(const Call& call);
 
     // The session's actions so far as a scenario `panelhost run` replays.
     std::string scenario();
@@ -170,7 +188,7 @@ public:
     };
     struct ChannelRequest {
         nlohmann::json id;  // a number, a text or null, given back with the reply
-        Request request;
+        Call call;
     };
     struct ChannelMessageIn {
         enum Kind { subscribe, request } kind = subscribe;
@@ -184,7 +202,7 @@ public:
     struct Route {
         const char* method;
         const char* path;
-        Response (LivePanel::*handler)(const Request&, Lock&);
+        Response (LivePanel::*handler)(const Call&, Lock&);
         const char* help;
     };
     static const Route routes[];
@@ -259,20 +277,20 @@ private:
     };
 
     // The routes' handlers (serve_routes.cpp).
-    Response describeRoutes(const Request& r, Lock& lock);
-    Response pageFile(const Request& r, Lock& lock);
-    Response describePanelRoute(const Request& r, Lock& lock);
-    Response describeState(const Request& r, Lock& lock);
-    Response gaugePicture(const Request& r, Lock& lock);
-    Response soundResource(const Request& r, Lock& lock);
-    Response windowPicture(const Request& r, Lock& lock);
-    Response clickRequest(const Request& r, Lock& lock);
-    Response variableRequest(const Request& r, Lock& lock);
-    Response sweepRequest(const Request& r, Lock& lock);
-    Response scenarioRequest(const Request& r, Lock& lock);
-    Response savedScenario(const Request& r, Lock& lock);
-    Response pauseRequest(const Request& r, Lock& lock);
-    Response stepRequest(const Request& r, Lock& lock);
+    Response describeRoutes(const Call& r, Lock& lock);
+    Response pageFile(const Call& r, Lock& lock);
+    Response describePanelRoute(const Call& r, Lock& lock);
+    Response describeState(const Call& r, Lock& lock);
+    Response gaugePicture(const Call& r, Lock& lock);
+    Response soundResource(const Call& r, Lock& lock);
+    Response windowPicture(const Call& r, Lock& lock);
+    Response clickRequest(const Call& r, Lock& lock);
+    Response variableRequest(const Call& r, Lock& lock);
+    Response sweepRequest(const Call& r, Lock& lock);
+    Response scenarioRequest(const Call& r, Lock& lock);
+    Response savedScenario(const Call& r, Lock& lock);
+    Response pauseRequest(const Call& r, Lock& lock);
+    Response stepRequest(const Call& r, Lock& lock);
 
     // The panel and state as JSON (serve_routes.cpp); the caller holds the lock.
     nlohmann::json describePanel();

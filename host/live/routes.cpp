@@ -52,7 +52,11 @@ const LivePanel::Route LivePanel::routes[] = {
 
 HttpReply LivePanel::http(const HttpRequest& in) {
     std::string why;
-    if (const int status = admission.check(in, why)) return errorResponse(status, why);
+    if (const int status = admission.check(in, why)) {
+        Response refused = errorResponse(status, why);
+        asText(refused);
+        return refused;
+    }
     Request r;
     r.method = in.method;
     r.path = in.path;
@@ -74,6 +78,15 @@ bool LivePanel::admitChannel(const HttpRequest& handshake, std::string& refusal)
 }
 
 Response LivePanel::handle(const Request& r) {
+    Call call{r.method, r.path, r.query, {}, {}, r.ifNoneMatch};
+    // The body's text read into JSON once, here; the routes see the value.
+    if (!readJson(r.body, call.body, call.unreadable)) call.unreadable = "the request body is " + call.unreadable;
+    Response res = answer(call);
+    asText(res);
+    return res;
+}
+
+Response LivePanel::answer(const Call& r) {
     auto matches = [&](const char* pattern) {
         const std::string_view p = pattern;
         return p.ends_with('*') ? r.path.starts_with(p.substr(0, p.size() - 1)) : r.path == p;
@@ -95,14 +108,14 @@ Response LivePanel::handle(const Request& r) {
     return errorResponse(404, "no such resource: " + r.path);
 }
 
-Response LivePanel::describeRoutes(const Request&, Lock&) {
+Response LivePanel::describeRoutes(const Call&, Lock&) {
     json list = json::array();
     for (const Route* route = routes; route->method; ++route)
         list.push_back({{"method", route->method}, {"path", route->path}, {"help", route->help}});
     return jsonResponse({{"routes", list}, {"channel", "/api/live"}});
 }
 
-Response LivePanel::pageFile(const Request& r, Lock&) {
+Response LivePanel::pageFile(const Call& r, Lock&) {
     const std::string path = r.path == "/" ? "/index.html" : r.path;
     for (const WebAsset* a = webAssets; a->path; ++a)
         if (path == a->path) {
@@ -116,9 +129,9 @@ Response LivePanel::pageFile(const Request& r, Lock&) {
 }
 
 
-Response LivePanel::describePanelRoute(const Request&, Lock&) { return jsonResponse(describePanel()); }
+Response LivePanel::describePanelRoute(const Call&, Lock&) { return jsonResponse(describePanel()); }
 
-Response LivePanel::describeState(const Request& r, Lock&) {
+Response LivePanel::describeState(const Call& r, Lock&) {
     size_t since = 0;
     if (auto it = r.query.find("since"); it != r.query.end()) {
         int64_t v = 0;
@@ -129,7 +142,7 @@ Response LivePanel::describeState(const Request& r, Lock&) {
     return jsonResponse(stateJson(since));
 }
 
-Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
+Response LivePanel::gaugePicture(const Call& r, Lock& lock) {
     if (!r.path.ends_with(".png")) return errorResponse(404, "no such resource: " + r.path);
     const std::string name = r.path.substr(11, r.path.size() - 15);
     Entry* e = entry(name);
@@ -178,7 +191,7 @@ Response LivePanel::gaugePicture(const Request& r, Lock& lock) {
     return res;
 }
 
-Response LivePanel::soundResource(const Request& r, Lock&) {
+Response LivePanel::soundResource(const Call& r, Lock&) {
     const std::string rest = r.path.substr(11);
     const size_t slash = rest.find('/');
     if (slash == std::string::npos) return errorResponse(404, "sounds are at /api/sound/MODULE/ID");
@@ -199,10 +212,10 @@ Response LivePanel::soundResource(const Request& r, Lock&) {
     return res;
 }
 
-Response LivePanel::clickRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::clickRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     if (j.contains("window") && !j.contains("module")) return windowClick(j);
     if (!j.contains("module") || !j["module"].is_string())
         return errorResponse(400, "a click names its module: {\"module\": NAME, \"x\": X, \"y\": Y}, or its window: "
@@ -217,10 +230,10 @@ Response LivePanel::clickRequest(const Request& request, Lock&) {
     return stepAnswer({0, {"click", name, std::to_string(x), std::to_string(y)}});
 }
 
-Response LivePanel::variableRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::variableRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     int64_t token;
     if (!j.contains("token") || !wholeNumber(j["token"], 0, UINT32_MAX, token))
         return errorResponse(400, "a variable is named by its token: {\"token\": N, \"value\": V}");
@@ -234,10 +247,10 @@ Response LivePanel::variableRequest(const Request& request, Lock&) {
     return jsonResponse({{"token", token}, {"value", valueJson(uint32_t(token), value)}});
 }
 
-Response LivePanel::sweepRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::sweepRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     int64_t token;
     if (!j.contains("token") || !wholeNumber(j["token"], 0, UINT32_MAX, token))
         return errorResponse(400, "a sweep names its variable: {\"token\": N, \"from\": A, \"to\": B, \"seconds\": S}");
@@ -268,10 +281,10 @@ Response LivePanel::sweepRequest(const Request& request, Lock&) {
 // action of the page keeps (a click inside its gauge), and loads of modules the panel serves,
 // which are passed over. Every step is checked before the first runs, so a bad scenario
 // changes and records nothing; each step that ran goes into the session as an action would.
-Response LivePanel::scenarioRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::scenarioRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     if (!j.contains("scenario") || !j["scenario"].is_string())
         return errorResponse(400, "a scenario is posted as {\"scenario\": TEXT}");
     std::vector<ScenarioStep> steps, run;
@@ -302,7 +315,7 @@ Response LivePanel::scenarioRequest(const Request& request, Lock&) {
     return jsonResponse({{"result", result}, {"transcript", transcript.str()}});
 }
 
-Response LivePanel::savedScenario(const Request&, Lock&) {
+Response LivePanel::savedScenario(const Call&, Lock&) {
     Response res;
     res.contentType = "text/plain; charset=utf-8";
     res.body = scenarioLocked();
@@ -310,10 +323,10 @@ Response LivePanel::savedScenario(const Request&, Lock&) {
     return res;
 }
 
-Response LivePanel::pauseRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::pauseRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     if (!j.contains("paused") || !j["paused"].is_boolean())
         return errorResponse(400, "pausing says {\"paused\": true} or {\"paused\": false}");
     {
@@ -325,10 +338,10 @@ Response LivePanel::pauseRequest(const Request& request, Lock&) {
     return jsonResponse({{"paused", j["paused"]}});
 }
 
-Response LivePanel::stepRequest(const Request& request, Lock&) {
-    json j;
+Response LivePanel::stepRequest(const Call& request, Lock&) {
     std::string error;
-    if (!parseObject(request.body, j, error)) return errorResponse(400, error);
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    const json& j = request.body;
     std::lock_guard<std::mutex> guard(scheduleLock_);
     if (!paused_) return errorResponse(409, "the panel is running; pause it to step it");
     if (stepsWanted_ >= 100) return errorResponse(429, "a hundred steps are waiting already");

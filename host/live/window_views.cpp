@@ -169,7 +169,7 @@ std::vector<Rect> LivePanel::refreshWindow(View& v) {
     return dirty;
 }
 
-Response LivePanel::windowPicture(const Request& r, Lock& lock) {
+Response LivePanel::windowPicture(const Call& r, Lock& lock) {
     if (!layout_) return errorResponse(404, "no aircraft panel is served (panelhost serve --panel PANEL.CFG)");
     const std::string name = r.path.substr(12);
     int64_t number = 0;
