@@ -342,6 +342,14 @@ private:
     std::string scenarioLocked();
     void actionTaken();
 
+    // The locks, each with the state it guards, taken in this order and never the other way:
+    //   lock_           the session: the panel and its modules, the renderer, the recording,
+    //                   the views, the channels and what the pages were told; every route
+    //                   handler runs under it;
+    //   scheduleLock_   the cycle's schedule (paused, single steps, an action waiting);
+    //   picturesLock_   the PNG route's kept pictures (encoded with lock_ released).
+    // A thread holding lock_ may take either of the others; one holding scheduleLock_ or
+    // picturesLock_ takes no other. The web server's backlog lock is its own (server.cpp).
     std::mutex lock_;
     Panel panel_;
     Renderer renderer_;
