@@ -1,5 +1,5 @@
 // Reading panel.cfg and the window backgrounds beside it.
-// Uses: core/.
+// Uses: core/, render/ (the bitmap file reader).
 #include "host/panels/panel_file.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <set>
 
 #include "host/core/numbers.h"
+#include "host/render/bitmap.h"
 
 namespace host {
 
@@ -266,11 +267,6 @@ private:
     PanelWindow* window_ = nullptr;
 };
 
-uint32_t u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 // A regular file's bytes, at most `limit` of them; false with `why`.
 bool readWholeFile(const fs::path& path, uint64_t limit, std::string& bytes, std::string& why) {
     std::error_code failed;
@@ -360,43 +356,6 @@ bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error
         w.background = std::move(bitmap);
     }
     out = std::move(layout);
-    return true;
-}
-
-bool decodeBmpFile(const uint8_t* data, size_t size, Bitmap& out, std::string& why) {
-    constexpr size_t fileHeader = 14;
-    if (!data || size < 2 || data[0] != 'B' || data[1] != 'M') return why = "not a BMP file (it does not start with BM)", false;
-    if (size < fileHeader + 40) return why = "cut short: no complete bitmap header", false;
-    const uint8_t* info = data + fileHeader;
-    const uint32_t offset = u32(data + 10), headerSize = u32(info);
-    if (headerSize < 40 || headerSize > size - fileHeader)
-        return why = "a bitmap header of " + std::to_string(headerSize) + " bytes, which no BMP has", false;
-    const int32_t width = int32_t(u32(info + 4)), height = int32_t(u32(info + 8));
-    const uint16_t bits = u16(info + 14);
-    const uint32_t compression = u32(info + 16), coloursUsed = u32(info + 32);
-    if (compression != 0)
-        return why = "compressed (method " + std::to_string(compression) + "); a window background is uncompressed", false;
-    if (bits != 8 && bits != 24)
-        return why = "a " + std::to_string(bits) + "-bit picture; a window background is an 8- or 24-bit BMP", false;
-    if (width <= 0 || height == 0 || height == INT32_MIN) return why = "an empty picture", false;
-    if (width > panelLimits::maxDesignSide || std::abs(height) > panelLimits::maxDesignSide)
-        return why = "larger than " + std::to_string(panelLimits::maxDesignSide) + " pixels a side", false;
-    size_t entries = coloursUsed;
-    if (bits == 8 && (entries == 0 || entries > 256)) entries = 256;
-    if (bits == 24 && entries > 256) return why = "a colour table of " + std::to_string(entries) + " entries", false;
-    const size_t tableEnd = fileHeader + headerSize + entries * 4;
-    if (tableEnd > size) return why = "cut short in its colour table", false;
-    if (offset < tableEnd || offset > size)
-        return why = "its pixels said to start at byte " + std::to_string(offset) + ", outside the file", false;
-    // The header and colour table, then the pixels from where the file header says they are.
-    std::vector<uint8_t> dib(data + fileHeader, data + tableEnd);
-    dib.insert(dib.end(), data + offset, data + size);
-    if (!decodeDib(dib.data(), dib.size(), out)) {
-        const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
-        return why = "cut short: a " + std::to_string(width) + " x " + std::to_string(std::abs(height)) +
-                     " picture needs " + std::to_string(stride * size_t(std::abs(height))) + " bytes of pixels",
-               false;
-    }
     return true;
 }
 

@@ -95,8 +95,4 @@ bool parsePanelConfig(std::string_view text, const std::string& name, PanelLayou
 // folders are. `name` is what messages call the file (default: the path).
 bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name = "");
 
-// A Windows bitmap file: the file header ("BM", the pixels' offset), then an uncompressed 8-
-// or 24-bit picture as decodeDib reads it. False with `why` saying what is wrong.
-bool decodeBmpFile(const uint8_t* data, size_t size, Bitmap& out, std::string& why);
-
 }  // namespace host

@@ -1,4 +1,5 @@
-// A module's bitmap resources decoded for drawing, and their cache per module.
+// Bitmaps decoded for drawing: a module's bitmap resources, with their cache per module, and
+// bitmap files.
 // Uses: render/ and platform/.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct Bitmap {
 // 1-, 4-, 8-, 24- and 32-bit pictures are accepted; anything else, or data too short for
 // what the header promises, gives false.
 bool decodeDib(const uint8_t* data, size_t size, Bitmap& out);
+
+// A Windows bitmap file: the file header ("BM", the pixels' offset), then an uncompressed 8-
+// or 24-bit picture as decodeDib reads it. False with `why` saying what is wrong; the
+// messages speak of a window background, the one such file the host reads.
+bool decodeBmpFile(const uint8_t* data, size_t size, Bitmap& out, std::string& why);
 
 // A module's bitmap resources, decoded on first use and kept, for one renderer. Entries are
 // kept per loaded module (by its load serial, never reused), so a module loaded again at the

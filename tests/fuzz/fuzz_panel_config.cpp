@@ -1,5 +1,5 @@
 // Fuzz target: the panel.cfg reader and the window background reader on arbitrary bytes.
-// Uses the panel host's panel file reader.
+// Uses the panel host's panel file reader and bitmap file reader.
 //
 // Whatever the bytes, each reader must answer: the panel file reader either gives windows
 // within its bounds, each with a size or a background to take it from, or refuses with a
@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "host/panels/panel_file.h"
+#include "host/render/bitmap.h"
 
 using fuzz::check;
 
