@@ -148,11 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.live->channelText(1, m);
         check(!s.answers.empty(), "every channel message is answered");
         for (int code : s.closes) check(code == 1007, "a message is closed on only as unreadable");
-        if (!s.closes.empty()) {
-            // The page is gone; a new one comes.
-            s.live->channelClosed(1);
-            s.live->channelOpened(1);
-        }
+        // A channel closed on stays open here: the server would end it, and a new page's hello
+        // (the whole description and state, the same for every input) would be most of the
+        // run's time.
         if (in.byte() % 8 == 0) s.live->tick();
     }
     return 0;
