@@ -27,7 +27,9 @@ int childRects(const MouseRect* list) {
 Module::Module(const char* path) {
     const char* base = std::strrchr(path, '/');
     base = base ? base + 1 : path;
-    size_t length = std::strcspn(base, ".");
+    // The name ends at the extension's dot, the last one, as the host names modules.
+    const char* dot = std::strrchr(base, '.');
+    size_t length = dot ? size_t(dot - base) : std::strlen(base);
     if (length >= sizeof name_) length = sizeof name_ - 1;
     std::memcpy(name_, base, length);
 
