@@ -196,10 +196,10 @@ const double probeValues[] = {0.0,    1.0,     -0.5,   359.5,      2.5,  12345.5
 
 // Every token an installed element of the gauge reads, and the stand-alone ones the modules
 // bind themselves.
-void collectTokens(const bench::Module& m, std::vector<uint32_t>& tokens) {
+void collectTokens(const testbench::Module& m, std::vector<uint32_t>& tokens) {
     tokens = {131, 132, 166, 167, 148, 183, 335};
-    for (const bench::TreeEntry& t : m.tree())
-        bench::forEachVariable(t.element, [&](const ModuleVar& v) {
+    for (const testbench::TreeEntry& t : m.tree())
+        testbench::forEachVariable(t.element, [&](const ModuleVar& v) {
             if (v.token) tokens.push_back(v.token);
         });
 }
@@ -213,10 +213,10 @@ class ModuleAllocations : public testing::TestWithParam<std::string> {};
 
 TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
     const std::string path = GetParam();
-    std::optional<bench::Module> m;
+    std::optional<testbench::Module> m;
     std::vector<uint32_t> tokens;
     int rects = 0;
-    bench::Panel& panel = bench::panel();
+    testbench::Panel& panel = testbench::panel();
 
     // One row per stretch of the module's life: what runs, and the work itself.
     struct Phase {
@@ -286,7 +286,7 @@ TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
             rects = m->rectCount();
         }
     }
-    const bench::Counts& c = panel.counts;
+    const testbench::Counts& c = panel.counts;
     EXPECT_GT(c.callbacks + c.keyEvents, 0u) << "no callback ran and no key event was sent: the module was not driven";
 }
 

@@ -9,7 +9,7 @@
 #include "sharedmem_control.h"
 #include "sound_control.h"
 
-namespace bench {
+namespace testbench {
 
 namespace {
 
@@ -93,7 +93,8 @@ double Module::evaluate(int number) {
 
 void Module::evaluateIcons() {
     for (const TreeEntry& t : tree())
-        if (IconElement* i = bench::as<IconElement>(t.element); i && i->valueCallback) panel().updateElement(t.element);
+        if (IconElement* i = testbench::as<IconElement>(t.element); i && i->valueCallback)
+            panel().updateElement(t.element);
 }
 
 std::vector<int32_t> Module::soundsSince(uint32_t mark) const {
@@ -120,4 +121,4 @@ MagnetoBlockView::~MagnetoBlockView() {
     if (view_) UnmapViewOfFile(view_);
 }
 
-}  // namespace bench
+}  // namespace testbench

@@ -8,7 +8,7 @@
 
 #include "frame/simulator.h"
 
-namespace bench {
+namespace testbench {
 
 namespace {
 
@@ -368,4 +368,4 @@ Panel& panel() { return thePanel; }
 
 HostServices* services() { return &serviceTable; }
 
-}  // namespace bench
+}  // namespace testbench

@@ -16,7 +16,7 @@
 #include "elements.h"
 #include "frame/records.h"
 
-namespace bench {
+namespace testbench {
 
 enum class Service : uint8_t {
     queryElements,
@@ -189,4 +189,4 @@ Panel& panel();
 // The one service table.
 HostServices* services();
 
-}  // namespace bench
+}  // namespace testbench
