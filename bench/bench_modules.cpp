@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module.h"
+#include "module_list.h"
 
 namespace {
 
@@ -68,21 +69,12 @@ void oneUpdate(benchmark::State& state, const std::string& path, bool changing) 
         double(testbench::panel().counts.callbacks - callbacksBefore) / double(state.iterations());
 }
 
-std::string nameOf(const std::string& path) {
-    std::string n = path.substr(path.find_last_of('/') + 1);
-    return n.substr(0, n.rfind('.'));
-}
-
 int registerAll() {
-    std::string list = GAUGE_MODULES;
-    for (size_t start = 0; start < list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string path = list.substr(start, end - start);
-        start = end + 1;
-        benchmark::RegisterBenchmark(("module_update/" + nameOf(path)).c_str(),
+    for (const testbench::BuiltModule& built : testbench::builtModules()) {
+        const std::string path = built.path;
+        benchmark::RegisterBenchmark(("module_update/" + built.name).c_str(),
                                      [path](benchmark::State& s) { oneUpdate(s, path, false); });
-        benchmark::RegisterBenchmark(("module_update_changing/" + nameOf(path)).c_str(),
+        benchmark::RegisterBenchmark(("module_update_changing/" + built.name).c_str(),
                                      [path](benchmark::State& s) { oneUpdate(s, path, true); });
     }
     return 0;
