@@ -133,12 +133,13 @@ struct Sweep {
 
 class Panel {
 public:
-    Panel();
+    Panel() = default;
     ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
-    // The panel whose services are running (the service table has no context argument).
+    // The panel one of whose modules' routines is running on this thread, null outside every
+    // call: the service table has no context argument, so the services find their panel here.
     static Panel* current();
 
     SimVariables variables;
