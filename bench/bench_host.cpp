@@ -1,9 +1,9 @@
 // Benchmark: the panel host's full frame against a framebuffer copy of as many bytes.
-// Uses the panel host (panel.h, render.h) and the platform seam.
+// Uses the panel host (panel.h, render.h), the test bench's list of the built modules and the platform seam.
 //
 // The panel host's full frame: every gauge of one panel updated (update, generate, draw, with
 // its value and text callbacks) and rendered to an RGBA picture, against a plain memcpy of the
-// same number of picture bytes in the same run; per gauge and for all five together, with the
+// same number of picture bytes in the same run; per gauge and for all of them together, with the
 // picture area, so the cost can be read against the pixels drawn. The summary printed at the
 // end gives each frame as a multiple of its copy.
 #include <benchmark/benchmark.h>
@@ -17,25 +17,22 @@
 
 #include "host/core/panel.h"
 #include "host/render/render.h"
+#include "module_list.h"
 
 namespace {
 
 host::Panel& panel() {
     static host::Panel* p = [] {
         auto* made = new host::Panel;
-        std::string list = GAUGE_MODULES;
-        for (size_t start = 0; start < list.size();) {
-            size_t end = list.find(':', start);
-            if (end == std::string::npos) end = list.size();
+        for (const testbench::BuiltModule& built : testbench::builtModules()) {
             std::string error;
-            if (host::Module* m = made->load(list.substr(start, end - start), error)) {
+            if (host::Module* m = made->load(built.path, error)) {
                 made->query(*m);
                 made->install(*m);
                 made->initialize(*m);
             } else {
                 std::fprintf(stderr, "%s\n", error.c_str());
             }
-            start = end + 1;
         }
         // Cruise: needles away from their stops, readouts with digits.
         const std::pair<uint32_t, double> cruise[] = {{74, 8500},   {76, 29.92},  {83, 274.5},  {107, 275},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module.h"
+#include "module_list.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ const std::pair<uint32_t, double> cruise[] = {
 };
 
 // Each gauge loaded, installed and initialized once, and kept for the whole run.
-bench::Module& loaded(const std::string& path) {
-    static std::vector<std::pair<std::string, bench::Module*>> all;
-    if (all.empty()) bench::panel().resetQuiet();
+testbench::Module& loaded(const std::string& path) {
+    static std::vector<std::pair<std::string, testbench::Module*>> all;
+    if (all.empty()) testbench::panel().resetQuiet();
     for (auto& [p, m] : all)
         if (p == path) return *m;
-    auto* m = new bench::Module(path.c_str());
+    auto* m = new testbench::Module(path.c_str());
     if (m->loaded()) {
         m->query();
         m->install();
@@ -42,19 +43,19 @@ bench::Module& loaded(const std::string& path) {
 }
 
 void setCruise() {
-    for (auto [token, value] : cruise) bench::panel().simulator.set(token, value);
+    for (auto [token, value] : cruise) testbench::panel().simulator.set(token, value);
 }
 
 void oneUpdate(benchmark::State& state, const std::string& path, bool changing) {
-    bench::Module& m = loaded(path);
+    testbench::Module& m = loaded(path);
     if (!m.loaded()) {
         state.SkipWithError(m.error());
         return;
     }
     setCruise();
     std::vector<std::pair<double*, double>> slots;
-    for (auto [token, value] : cruise) slots.push_back({bench::panel().simulator.slot(token), value});
-    uint32_t callbacksBefore = bench::panel().counts.callbacks;
+    for (auto [token, value] : cruise) slots.push_back({testbench::panel().simulator.slot(token), value});
+    uint32_t callbacksBefore = testbench::panel().counts.callbacks;
     double step = 0;
     for (auto _ : state) {
         if (changing) {
@@ -65,24 +66,15 @@ void oneUpdate(benchmark::State& state, const std::string& path, bool changing) 
     }
     state.counters["elements"] = m.tree().size();
     state.counters["callbacks/update"] =
-        double(bench::panel().counts.callbacks - callbacksBefore) / double(state.iterations());
-}
-
-std::string nameOf(const std::string& path) {
-    std::string n = path.substr(path.find_last_of('/') + 1);
-    return n.substr(0, n.rfind('.'));
+        double(testbench::panel().counts.callbacks - callbacksBefore) / double(state.iterations());
 }
 
 int registerAll() {
-    std::string list = GAUGE_MODULES;
-    for (size_t start = 0; start < list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string path = list.substr(start, end - start);
-        start = end + 1;
-        benchmark::RegisterBenchmark(("module_update/" + nameOf(path)).c_str(),
+    for (const testbench::BuiltModule& built : testbench::builtModules()) {
+        const std::string path = built.path;
+        benchmark::RegisterBenchmark(("module_update/" + built.name).c_str(),
                                      [path](benchmark::State& s) { oneUpdate(s, path, false); });
-        benchmark::RegisterBenchmark(("module_update_changing/" + nameOf(path)).c_str(),
+        benchmark::RegisterBenchmark(("module_update_changing/" + built.name).c_str(),
                                      [path](benchmark::State& s) { oneUpdate(s, path, true); });
     }
     return 0;

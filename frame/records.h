@@ -52,6 +52,17 @@ inline void setIntegerValue(ModuleVar& v, int32_t i) {
     std::memcpy(&v.value, &i, sizeof i);
 }
 
+// The 32-bit integer the simulator delivers for an integer-form variable whose value is `v`:
+// the value truncated toward zero, as the x86 conversion gives it; a value written as an
+// unsigned 32-bit number (the 0xFFFFFFFF codes) keeps its bits; NaN and anything else out of
+// range give the x86 "integer indefinite", INT32_MIN. The host and the test bench both
+// deliver with it, so the modules see the same integers from either.
+constexpr int32_t deliveredInteger(double v) {
+    if (v >= 2147483648.0 && v < 4294967296.0) return int32_t(uint32_t(v));
+    if (!(v >= -2147483648.0 && v < 2147483648.0)) return INT32_MIN;
+    return int32_t(v);
+}
+
 using ValueCallback = double(HOSTCALL*)(ModuleVar*);
 using TextCallback = double(HOSTCALL*)(double);
 using MouseFunction = int32_t(HOSTCALL*)(uint32_t, uint32_t);

@@ -18,7 +18,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/core/panel.h"
+#include "host/core/needles.h"
 
 namespace host::needles {
 

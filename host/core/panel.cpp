@@ -17,7 +17,10 @@ namespace host {
 
 namespace {
 
-Panel* currentPanel = nullptr;
+// The panel whose module routine runs on this thread, set by the call guard (Calling) for the
+// length of each call into a module: the service table has no context argument, so a service
+// finds its panel here. Null outside every call.
+thread_local Panel* currentPanel = nullptr;
 uint64_t nextSerial = 1;
 
 // Bounds for walking a module's records: a malformed module must not hang the host.
@@ -210,12 +213,14 @@ uint16_t hostControlWord() {
     return word;
 }
 
-// Makes a routine call with this panel's services current, the module as the caller and the
-// simulator's x87 control word.
+// Makes a routine call with this panel current for the services, the module as the caller and
+// the simulator's x87 control word; the panel that was current before (another panel's call
+// further up this thread, or none) is current again afterwards.
 class Calling {
 public:
     Calling(Panel& p, Module& m, const std::string& source)
-        : panel_(p), previous_(p.currentModule), fpu_(hostControlWord()) {
+        : panel_(p), previousPanel_(currentPanel), previous_(p.currentModule), fpu_(hostControlWord()) {
+        currentPanel = &p;
         p.currentModule = &m;
         p.currentSource = source;
     }
@@ -223,10 +228,12 @@ public:
         panel_.collectSounds();
         panel_.currentModule = previous_;
         panel_.currentSource.clear();
+        currentPanel = previousPanel_;
     }
 
 private:
     Panel& panel_;
+    Panel* previousPanel_;
     Module* previous_;
     FpuGuard fpu_;
 };
@@ -243,11 +250,8 @@ int childRectCount(const Gauge& g) {
     return n;
 }
 
-Panel::Panel() { currentPanel = this; }
-
 Panel::~Panel() {
     while (!modules_.empty()) unload(modules_.back().get());
-    if (currentPanel == this) currentPanel = nullptr;
 }
 
 Panel* Panel::current() { return currentPanel; }

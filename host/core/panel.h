@@ -16,40 +16,11 @@
 
 #include "frame/records.h"
 #include "platform/win.h"
+#include "host/core/needles.h"
 #include "host/core/sound_hooks.h"
 #include "host/core/variables.h"
 
 namespace host {
-
-// Needle geometry shared by the update (animation), the renderer and the artwork.
-namespace needles {
-
-// A needle's scale: its table rows in order of value with the screen angle of each row's
-// point and the degrees travelled along the sweep to it (see needles.cpp for the rule). Made
-// once when a gauge is installed: a needle's records and table do not change while it is.
-struct Scale {
-    struct Row {
-        double value;
-        double angle;  // screen angle of the row's point, degrees in [0, 360)
-        double sweep;  // degrees along the sweep from the first row
-    };
-    std::vector<Row> rows;  // empty for a needle without a table
-    double turn = 1.0;      // +1 clockwise, -1 counter-clockwise
-
-    Scale() = default;
-    explicit Scale(const NeedleElement& n);
-    // Degrees along the sweep for a value: the callback's angle itself for a needle without a
-    // table, else the table position.
-    double sweepFor(double value) const;
-    // Screen angle in degrees (0 right, clockwise) for a sweep position.
-    double screenAngle(double sweep) const;
-};
-
-// The same for a needle whose scale is not kept.
-double sweepFor(const NeedleElement& n, double value);
-double screenAngle(const NeedleElement& n, double sweep);
-
-}  // namespace needles
 
 // Needle display state kept by the host between updates.
 struct NeedleState {
@@ -162,12 +133,13 @@ struct Sweep {
 
 class Panel {
 public:
-    Panel();
+    Panel() = default;
     ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
-    // The panel whose services are running (the service table has no context argument).
+    // The panel one of whose modules' routines is running on this thread, null outside every
+    // call: the service table has no context argument, so the services find their panel here.
     static Panel* current();
 
     SimVariables variables;

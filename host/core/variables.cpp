@@ -3,18 +3,9 @@
 #include "host/core/variables.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 
 namespace host {
-
-int32_t deliveredInteger(double v) {
-    if (std::isnan(v) || v >= 2147483648.0 || v < -2147483648.0) {
-        if (v >= 2147483648.0 && v < 4294967296.0) return int32_t(uint32_t(v));
-        return INT32_MIN;
-    }
-    return int32_t(v);
-}
 
 namespace {
 // Whether a token is delivered as an integer, looked up at every delivery: a table by token

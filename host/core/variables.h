@@ -17,7 +17,8 @@ public:
     // Every variable where a simulator at rest has it (on the ground, engines stopped, the
     // altimeter set to standard pressure); tokens the table does not know are 0.
     SimVariables();
-    // Integer-form tokens keep the value and deliver it as a 32-bit integer.
+    // Integer-form tokens keep the value and deliver it as a 32-bit integer (deliveredInteger,
+    // frame/records.h).
     void set(uint32_t token, double value);
     double get(uint32_t token) const;  // 0 for a token never set
     // Writes v's value slot in its token's form; token 0 (local) is left alone.
@@ -30,10 +31,5 @@ private:
     std::array<double, tableTokens> table_{};
     std::unordered_map<uint32_t, double> others_;
 };
-
-// What a 32-bit x86 conversion gives for a delivered integer: the truncated value; values
-// written as unsigned 32-bit numbers (0xFFFFFFFF codes) keep their bits; INT32_MIN for NaN
-// and anything else out of range.
-int32_t deliveredInteger(double v);
 
 }  // namespace host

@@ -20,14 +20,6 @@ namespace host::live {
 
 namespace {
 
-// A module copy's name keeps everything before the first dot of the file name.
-std::string stem(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 bool copyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
@@ -112,7 +104,7 @@ Module* LivePanel::loadFile(const std::string& name, const std::string& path, co
 }
 
 bool LivePanel::add(const std::string& path, std::string& error) {
-    const std::string name = stem(path);
+    const std::string name = moduleName(path);
     const FileSignature signature = signatureOf(path);
     if (!signature.exists) {
         error = "module file not found: " + path;

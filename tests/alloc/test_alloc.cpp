@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "module.h"
+#include "module_list.h"
 #include "sound_control.h"
 
 extern "C" {
@@ -196,27 +197,22 @@ const double probeValues[] = {0.0,    1.0,     -0.5,   359.5,      2.5,  12345.5
 
 // Every token an installed element of the gauge reads, and the stand-alone ones the modules
 // bind themselves.
-void collectTokens(const bench::Module& m, std::vector<uint32_t>& tokens) {
+void collectTokens(const testbench::Module& m, std::vector<uint32_t>& tokens) {
     tokens = {131, 132, 166, 167, 148, 183, 335};
-    for (const bench::TreeEntry& t : m.tree())
-        bench::forEachVariable(t.element, [&](const ModuleVar& v) {
+    for (const testbench::TreeEntry& t : m.tree())
+        testbench::forEachVariable(t.element, [&](const ModuleVar& v) {
             if (v.token) tokens.push_back(v.token);
         });
-}
-
-std::string moduleName(const std::string& path) {
-    std::string name = counting::baseName(path.c_str());
-    return name.substr(0, name.rfind('.'));
 }
 
 class ModuleAllocations : public testing::TestWithParam<std::string> {};
 
 TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
-    const std::string path = GetParam();
-    std::optional<bench::Module> m;
+    const std::string path = testbench::builtModulePath(GetParam());
+    std::optional<testbench::Module> m;
     std::vector<uint32_t> tokens;
     int rects = 0;
-    bench::Panel& panel = bench::panel();
+    testbench::Panel& panel = testbench::panel();
 
     // One row per stretch of the module's life: what runs, and the work itself.
     struct Phase {
@@ -278,7 +274,7 @@ TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
     panel.drivingElements = true;
     for (const Phase& p : phases) {
         unsigned long n = allocationsDuring(p.work);
-        EXPECT_EQ(n, 0u) << moduleName(path) << ", " << p.what << ": " << n
+        EXPECT_EQ(n, 0u) << GetParam() << ", " << p.what << ": " << n
                          << " allocations by module code; the first from:" << counting::describeFirstOffence();
         if (testing::Test::HasFatalFailure()) return;
         if (std::strncmp(p.what, "query", 5) == 0) {
@@ -286,25 +282,22 @@ TEST_P(ModuleAllocations, NoneFromLoadToUnload) {
             rects = m->rectCount();
         }
     }
-    const bench::Counts& c = panel.counts;
+    const testbench::Counts& c = panel.counts;
     EXPECT_GT(c.callbacks + c.keyEvents, 0u) << "no callback ran and no key event was sent: the module was not driven";
 }
 
+// The modules' names; their files are the ones whose code is counted.
 std::vector<std::string> modules() {
-    std::vector<std::string> out;
-    std::string list = GAUGE_MODULES;
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) out.push_back(list.substr(start, end - start));
-        start = end + 1;
+    std::vector<std::string> names;
+    for (const testbench::BuiltModule& m : testbench::builtModules()) {
+        names.push_back(m.name);
+        counting::modulePaths.push_back(m.path);
     }
-    counting::modulePaths = out;
-    return out;
+    return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleAllocations, testing::ValuesIn(modules()),
-                         [](const testing::TestParamInfo<std::string>& p) { return moduleName(p.param); });
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // The counting itself is checked on a fixture library that does allocate from its own code,
 // directly and through the C++ library, and on the loader, whose allocations are Windows'

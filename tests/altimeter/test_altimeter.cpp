@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 class Altimeter : public ::testing::Test {
 protected:

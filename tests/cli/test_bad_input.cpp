@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = bench::ProcessOutcome;
+using Outcome = testbench::ProcessOutcome;
 
 // panelhost with these words and the built modules, printing into a file in `dir`.
 Outcome run(const std::vector<std::string>& arguments, const fs::path& dir) {
@@ -25,7 +25,7 @@ Outcome run(const std::vector<std::string>& arguments, const fs::path& dir) {
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back("--modules");
     words.push_back(MODULE_DIR);
-    return bench::runProcess(std::move(words), dir / "output.txt");
+    return testbench::runProcess(std::move(words), dir / "output.txt");
 }
 
 class BadInput : public ::testing::Test {

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 // What the levers showed and how many sounds had started at each service call.
 struct Moment {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 // --- The module, loaded once and bound to the test bench. ---
 

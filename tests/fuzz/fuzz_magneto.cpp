@@ -23,7 +23,7 @@ namespace {
 using Block = sim::MagnetoBlock;
 
 // Loaded once for the whole run and never unloaded.
-bench::Module* gauges[2];
+testbench::Module* gauges[2];
 bool installed[2];
 long inputs = 0;
 
@@ -49,7 +49,7 @@ void kill(int g) {
 
 void checkShown(int g, const Block& b) {
     if (b.ignitionCut == 1) check(b.engine1Magneto == 0 && b.engine2Magneto == 0, "a cut ignition holds both at 0");
-    const bench::ElementTree& tree = gauges[g]->tree();
+    const testbench::ElementTree& tree = gauges[g]->tree();
     IconElement* e1 = tree.withImage<IconElement>(1600);
     IconElement* e2 = tree.withImage<IconElement>(1800);
     IconElement* lever = tree.withImage<IconElement>(2000);
@@ -62,10 +62,10 @@ void checkShown(int g, const Block& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bench::panel().resetQuiet();
-    gauges[0] = new bench::Module(FO_MODULE_PATH);
-    gauges[1] = new bench::Module(CAPTAIN_MODULE_PATH);
-    for (bench::Module* m : gauges) {
+    testbench::panel().resetQuiet();
+    gauges[0] = new testbench::Module(FO_MODULE_PATH);
+    gauges[1] = new testbench::Module(CAPTAIN_MODULE_PATH);
+    for (testbench::Module* m : gauges) {
         if (!m->loaded()) {
             std::fprintf(stderr, "%s\n", m->error());
             std::abort();
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     install(0);
     install(1);
 
-    bench::MagnetoBlockView view;
+    testbench::MagnetoBlockView view;
     check(view.mapped(), "the block is mapped");
     Block* block = &*view;
     uint32_t words[3] = {in.word(), in.word(), in.word()};
@@ -109,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 1: {  // the simulator's magneto value, as an integer
                 uint32_t token = (in.byte() & 1) ? 167 : 132;
-                bench::panel().simulator.set(token, double(int32_t(in.word())));
+                testbench::panel().simulator.set(token, double(int32_t(in.word())));
                 break;
             }
             case 2: {  // a sync condition: mostly exactly 1 or 0, sometimes any double
                 uint32_t token = (in.byte() & 1) ? 166 : 131;
                 uint8_t how = in.byte();
-                bench::panel().simulator.set(token, how < 100 ? 1.0 : how < 200 ? 0.0 : in.number());
+                testbench::panel().simulator.set(token, how < 100 ? 1.0 : how < 200 ? 0.0 : in.number());
                 break;
             }
             case 3:  // an update: sync, zeroing, then the laws draw the cluster

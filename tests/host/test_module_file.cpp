@@ -95,6 +95,27 @@ TEST_F(ModuleFiles, TheWindowsModuleIsReadAndNamedForWhatItIs) {
     }
 }
 
+// A module's name is its file name less the extension: the last dot ends the name, as a
+// module file is NAME.so or NAME.gau and names with dots of their own exist.
+struct NameCase {
+    const char* path;
+    const char* name;
+    const char* reason;
+};
+
+const NameCase nameCases[] = {
+    {"build/bin/cowl_flaps.so", "cowl_flaps", "a native module file"},
+    {"C:\\sim\\Gauges\\cowl_flaps.gau", "cowl_flaps", "a Windows path"},
+    {"Gauges/p9v.cowl_flaps.gau", "p9v.cowl_flaps", "a dot in the name stays: only the extension goes"},
+    {"a.b.c.so", "a.b.c", "every dot before the extension stays"},
+    {"panels/v1.2/cowl_flaps.so", "cowl_flaps", "a dot in a folder name is not the file's"},
+    {"cowl_flaps", "cowl_flaps", "a bare name has no extension to lose"},
+};
+
+TEST(ModuleName, IsTheFileNameLessItsExtension) {
+    for (const NameCase& c : nameCases) EXPECT_EQ(moduleName(c.path), c.name) << c.reason << ": " << c.path;
+}
+
 TEST(ModuleLookUp, NamesAndPaths) {
     EXPECT_EQ(moduleName("build/bin/cowl_flaps.so"), "cowl_flaps");
     EXPECT_EQ(moduleName("C:\\sim\\Gauges\\cowl_flaps.gau"), "cowl_flaps");

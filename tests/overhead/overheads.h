@@ -2,7 +2,7 @@
 // build gives.
 #pragma once
 
-namespace bench {
+namespace testbench {
 
 struct Overhead {
     const char* name;
@@ -12,4 +12,4 @@ struct Overhead {
 inline const Overhead firstOfficer{"fo_overhead", FO_MODULE_PATH};
 inline const Overhead captain{"captain_overhead", CAPTAIN_MODULE_PATH};
 
-}  // namespace bench
+}  // namespace testbench

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 using Failure = std::vector<std::pair<int32_t, int32_t>>;
 

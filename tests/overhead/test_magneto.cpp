@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 constexpr const char* blockName = "P9VMagnetoSharedMemoryObject";
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();

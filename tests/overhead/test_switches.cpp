@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace bench;
+using namespace testbench;
 
 // Where each module's instances are: element numbers and rectangle numbers of its tables.
 struct Layout {

@@ -13,14 +13,14 @@ namespace {
 
 using namespace panels;
 
-using Outcome = bench::ProcessOutcome;
+using Outcome = testbench::ProcessOutcome;
 
 // panelhost with these words and the built modules, printing into a file in `dir`.
 Outcome run(std::vector<std::string> words, const fs::path& dir) {
     words.insert(words.begin(), PANELHOST);
     words.push_back("--modules");
     words.push_back(MODULE_DIR);
-    return bench::runProcess(std::move(words), dir / "output.txt");
+    return testbench::runProcess(std::move(words), dir / "output.txt");
 }
 
 using RenderPanel = PanelFolder;

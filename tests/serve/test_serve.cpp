@@ -477,6 +477,25 @@ TEST(LivePanelModuleFile, OverwritingAServedModuleInPlaceDoesNotTakeThePanelDown
     fs::remove_all(dirName);
 }
 
+// A module is named by its file less the extension, as the host names it everywhere: a file
+// p9v.cowl_flaps.so serves as p9v.cowl_flaps, not as p9v.
+TEST(LivePanelModuleFile, ADotInTheFileNameStaysInTheModulesName) {
+    if (!built("cowl_flaps")) GTEST_SKIP() << "cowl_flaps is not built";
+    char dirName[] = "/tmp/serve-dotted-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::string file = std::string(dirName) + "/p9v.cowl_flaps.so";
+    fs::copy_file(modulePath("cowl_flaps"), file);
+    {
+        LivePanel live(18, false);
+        std::string error;
+        ASSERT_TRUE(live.add(file, error)) << error;
+        live.tick();
+        EXPECT_EQ(call(live, "POST", "/api/click", R"({"module": "p9v.cowl_flaps", "x": 100, "y": 100})").status, 200);
+        EXPECT_NE(call(live, "POST", "/api/click", R"({"module": "p9v", "x": 100, "y": 100})").status, 200);
+    }
+    fs::remove_all(dirName);
+}
+
 // The command as a process: a closed terminal (SIGHUP) stops it as cleanly as Ctrl+C and
 // SIGTERM, its private module copies removed.
 TEST(ServeCommand, EveryStopSignalEndsItCleanlyWithoutLeavingCopies) {

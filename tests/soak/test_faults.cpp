@@ -1,5 +1,5 @@
 // Test: every platform failure injected while every rectangle of every module is clicked.
-// Uses the panel host and the platform stand-ins' controls.
+// Uses the panel host, the test bench's list of the built modules and the platform stand-ins' controls.
 //
 // Platform failures under clicks: every gauge module in one panel host, every failure the
 // platform can give the sound path (device, cooperative level, buffer, lock, play, lost buffer,
@@ -16,22 +16,11 @@
 #include <vector>
 
 #include "host/core/panel.h"
+#include "module_list.h"
 #include "platform/native/sharedmem_control.h"
 #include "platform/native/sound_control.h"
 
 namespace {
-
-std::vector<std::string> modulePaths() {
-    std::vector<std::string> out;
-    std::string list = GAUGE_MODULES;
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) out.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
 
 // What one click did: the rectangle, the key events and commands it caused, and the values of
 // every element of its gauge after the next update.
@@ -67,6 +56,7 @@ struct PanelRun {
     uint32_t plays = 0;
     int magnetoViewsWhileInstalled = 0;
     bool clusterShowedAbsentBlock = true;  // selectors at 0, lever at 1 after every update
+    size_t modulesLoaded = 0;
 };
 
 // Loads every module into a fresh panel (fresh sound device and no magneto block), then clicks
@@ -79,15 +69,16 @@ PanelRun clickEverything(const std::function<void()>& setUp, const std::function
     PanelRun run;
     host::Panel panel;
     std::vector<host::Module*> modules;
-    for (const std::string& path : modulePaths()) {
+    for (const testbench::BuiltModule& built : testbench::builtModules()) {
         std::string error;
-        host::Module* m = panel.load(path, error);
+        host::Module* m = panel.load(built.path, error);
         EXPECT_NE(m, nullptr) << error;
         if (!m) return run;
         panel.query(*m);
         panel.install(*m);
         panel.initialize(*m);
         modules.push_back(m);
+        ++run.modulesLoaded;
     }
     // The magneto block follows the simulator only while the sync condition is 1; here it
     // does not, so the clicks alone move the selectors.
@@ -134,7 +125,7 @@ std::string where(const ClickRecord& c) { return c.module + " rect " + std::to_s
 
 TEST(FaultFree, EveryModuleClickedAndHeard) {
     const PanelRun& r = reference();
-    ASSERT_EQ(modulePaths().size(), 5u) << "all five gauge modules should be built";
+    ASSERT_EQ(r.modulesLoaded, testbench::builtModules().size()) << "every gauge module of the build should load";
     ASSERT_FALSE(r.clicks.empty());
     EXPECT_GT(r.plays, 0u) << "no sound started: the faults below would prove nothing";
     EXPECT_EQ(r.magnetoViewsWhileInstalled, 2) << "both overheads map the magneto block";

@@ -11,7 +11,7 @@
 #include "module.h"
 #include "panel.h"
 
-namespace bench {
+namespace testbench {
 
 // What a gauge's header says about it.
 struct GaugeFacts {
@@ -94,4 +94,4 @@ inline std::vector<RoutineCase> plainRoutineCases(const Module& m) {
     return cases;
 }
 
-}  // namespace bench
+}  // namespace testbench

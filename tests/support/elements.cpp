@@ -1,7 +1,7 @@
 // Test bench: the element tree walk. Uses the records only.
 #include "elements.h"
 
-namespace bench {
+namespace testbench {
 
 void ElementTree::walk(ElementHeader* root) {
     clear();
@@ -26,4 +26,4 @@ int ElementTree::numberOf(const ElementHeader* e) const {
     return 0;
 }
 
-}  // namespace bench
+}  // namespace testbench

@@ -7,7 +7,7 @@
 #include "frame/records.h"
 #include "host/core/elements.h"
 
-namespace bench {
+namespace testbench {
 
 // The records by kind, as the panel host sees them: its one view of a record (host/elements.h,
 // header only) serves the tests too.
@@ -73,4 +73,4 @@ private:
     bool cut_;
 };
 
-}  // namespace bench
+}  // namespace testbench

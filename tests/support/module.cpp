@@ -9,7 +9,7 @@
 #include "sharedmem_control.h"
 #include "sound_control.h"
 
-namespace bench {
+namespace testbench {
 
 namespace {
 
@@ -27,7 +27,9 @@ int childRects(const MouseRect* list) {
 Module::Module(const char* path) {
     const char* base = std::strrchr(path, '/');
     base = base ? base + 1 : path;
-    size_t length = std::strcspn(base, ".");
+    // The name ends at the extension's dot, the last one, as the host names modules.
+    const char* dot = std::strrchr(base, '.');
+    size_t length = dot ? size_t(dot - base) : std::strlen(base);
     if (length >= sizeof name_) length = sizeof name_ - 1;
     std::memcpy(name_, base, length);
 
@@ -91,7 +93,8 @@ double Module::evaluate(int number) {
 
 void Module::evaluateIcons() {
     for (const TreeEntry& t : tree())
-        if (IconElement* i = bench::as<IconElement>(t.element); i && i->valueCallback) panel().updateElement(t.element);
+        if (IconElement* i = testbench::as<IconElement>(t.element); i && i->valueCallback)
+            panel().updateElement(t.element);
 }
 
 std::vector<int32_t> Module::soundsSince(uint32_t mark) const {
@@ -118,4 +121,4 @@ MagnetoBlockView::~MagnetoBlockView() {
     if (view_) UnmapViewOfFile(view_);
 }
 
-}  // namespace bench
+}  // namespace testbench

@@ -12,7 +12,7 @@
 #include "panel.h"
 #include "platform/win.h"
 
-namespace bench {
+namespace testbench {
 
 // A module loaded with LoadLibraryA, its ImportTable given the bench's service table and its
 // gauge known to the panel; unloaded when the loader goes. Nothing here allocates, so the
@@ -42,7 +42,7 @@ public:
     // element is of another kind.
     template <typename Record>
     Record& as(int number) const {
-        Record* r = bench::as<Record>(element(number));
+        Record* r = testbench::as<Record>(element(number));
         if (!r) wrongKind(number, kindOf<Record>);
         return *r;
     }
@@ -120,4 +120,4 @@ private:
     sim::MagnetoBlock* view_ = nullptr;
 };
 
-}  // namespace bench
+}  // namespace testbench

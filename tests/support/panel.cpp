@@ -8,7 +8,7 @@
 
 #include "frame/simulator.h"
 
-namespace bench {
+namespace testbench {
 
 namespace {
 
@@ -217,12 +217,6 @@ std::ostream& operator<<(std::ostream& out, const Call& c) {
 
 // ---- the simulator ----
 
-int32_t Simulator::toInt32(double v) {
-    if (v >= 2147483648.0 && v < 4294967296.0) return int32_t(uint32_t(v));
-    if (!(v >= -2147483648.0 && v < 2147483648.0)) return INT32_MIN;
-    return int32_t(v);
-}
-
 int Simulator::find(uint32_t token) const {
     for (int i = 0; i < count_; ++i)
         if (entries_[i].token == token) return i;
@@ -253,7 +247,7 @@ void Simulator::deliver(ModuleVar& v) const {
     if (i < 0)
         v.value = 0.0;  // integer 0 in the first four bytes has the same bits
     else if (entries_[i].integer)
-        setIntegerValue(v, toInt32(entries_[i].value));
+        setIntegerValue(v, deliveredInteger(entries_[i].value));
     else
         v.value = entries_[i].value;
 }
@@ -374,4 +368,4 @@ Panel& panel() { return thePanel; }
 
 HostServices* services() { return &serviceTable; }
 
-}  // namespace bench
+}  // namespace testbench

@@ -16,7 +16,7 @@
 #include "elements.h"
 #include "frame/records.h"
 
-namespace bench {
+namespace testbench {
 
 enum class Service : uint8_t {
     queryElements,
@@ -66,8 +66,8 @@ class Simulator {
 public:
     static constexpr int capacity = 128;
 
-    // Integer-form values are converted as a 32-bit x86 conversion does (see toInt32) when
-    // delivered. A token past the table's capacity is not kept.
+    // Integer-form values are converted as the simulator delivers them (deliveredInteger,
+    // frame/records.h). A token past the table's capacity is not kept.
     void set(uint32_t token, double value);
     double get(uint32_t token) const;
     // The value's place in the table, made when absent (null when the table is full), for
@@ -75,10 +75,6 @@ public:
     double* slot(uint32_t token);
     void deliver(ModuleVar& v) const;
     void clear() { count_ = 0; }
-
-    // A double converted as a 32-bit x86 conversion does: INT32_MIN for NaN and out of range,
-    // except that values written as unsigned 32-bit numbers (0xFFFFFFFF codes) keep their bits.
-    static int32_t toInt32(double v);
 
 private:
     struct Entry {
@@ -193,4 +189,4 @@ Panel& panel();
 // The one service table.
 HostServices* services();
 
-}  // namespace bench
+}  // namespace testbench

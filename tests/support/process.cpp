@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace testbench {
 
 ProcessOutcome runProcess(std::vector<std::string> words, const std::filesystem::path& log) {
     ProcessOutcome o;
@@ -37,4 +37,4 @@ ProcessOutcome runProcess(std::vector<std::string> words, const std::filesystem:
     return o;
 }
 
-}  // namespace bench
+}  // namespace testbench

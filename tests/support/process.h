@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace testbench {
 
 struct ProcessOutcome {
     int exitCode = -1;  // -1 when not started or ended by a signal
@@ -18,4 +18,4 @@ struct ProcessOutcome {
 // words[0] is the program's path; `log` receives what it prints and is read back.
 ProcessOutcome runProcess(std::vector<std::string> words, const std::filesystem::path& log);
 
-}  // namespace bench
+}  // namespace testbench

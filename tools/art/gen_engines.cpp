@@ -14,7 +14,7 @@
 
 #include "artlib.h"
 #include "engines/calibration.h"
-#include "host/core/panel.h"
+#include "host/core/needles.h"
 
 namespace {
 
