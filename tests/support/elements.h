@@ -9,7 +9,7 @@
 
 namespace testbench {
 
-// The records by kind, as the panel host sees them: its one view of a record (host/elements.h,
+// The records by kind, as the panel host sees them: its one view of a record (host/core/elements.h,
 // header only) serves the tests too.
 using host::forEachVariable;
 using host::kindName;
