@@ -5,6 +5,12 @@
 #   ./build.sh test    the same set-up and builds, then every test (native, Windows modules
 #                      under Wine, sanitizers)
 #   ./build.sh build   set-up and both builds only
+#   ./build.sh check [PATTERN]
+#                      a developer's loop: builds what changed in both trees (modules, host,
+#                      tests), then runs ctest, every test or those matching PATTERN; with
+#                      nothing changed it takes about as long as ctest itself
+#   ./build.sh artwork redraws the committed bitmaps from tools/art, then rebuilds both trees,
+#                      so every module embeds the new pictures
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -28,10 +34,12 @@ setup() {
 }
 
 # The trees are named in CMakePresets.json: native (build/) and windows (build-win/).
+# A tree is configured once; after that its build runs CMake again by itself when a
+# CMakeLists.txt or a globbed folder changed.
 build() {
-    cmake --preset native > /dev/null
+    [ -f build/build.ninja ] || cmake --preset native > /dev/null
     cmake --build build
-    cmake --preset windows > /dev/null
+    [ -f build-win/build.ninja ] || cmake --preset windows > /dev/null
     cmake --build build-win
 }
 
@@ -63,5 +71,7 @@ case "${1:-}" in
     demo) setup; build; demo ;;
     test) setup; build; ctest --test-dir build --output-on-failure -j2; tools/sanitize.sh; tools/fuzz.sh 60 ;;
     build) setup; build ;;
-    *) echo "usage: ./build.sh demo | test | build" >&2; exit 2 ;;
+    check) setup; build; ctest --test-dir build --output-on-failure -j2 ${2:+-R "$2"} ;;
+    artwork) setup; cmake --preset native > /dev/null; cmake --build build --target artwork; build ;;
+    *) echo "usage: ./build.sh demo | test | build | check [PATTERN] | artwork" >&2; exit 2 ;;
 esac

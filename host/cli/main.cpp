@@ -4,6 +4,10 @@
 // Uses: core/, render/, panels/, runs/, cli/ and the module list.
 #include <cstdio>
 #include <filesystem>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,7 +52,7 @@ const Option renderOptions[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 const Option runOptions[] = {
-    {"--out", nullptr, "DIR", "where the scenario's pictures go (default .)"},
+    {"--out", nullptr, "DIR", "where the scenario's pictures go (default out/SCENARIO where it is run)"},
     {"--audio", nullptr, "FILE.wav", "mix every sound the gauges started into a WAVE file (18 updates a second)"},
     {nullptr, nullptr, nullptr, nullptr},
 };
@@ -158,8 +162,13 @@ int runCommand(const Invocation& in) {
     if (!parseScenario(text.str(), steps, error)) return fail(file + ": " + error), 2;
     ScenarioOptions options;
     options.moduleDirs = in.moduleDirs;
-    options.outputDir = in.text("--out", ".");
-    std::filesystem::create_directories(options.outputDir, failed);
+    // By default a scenario's pictures go to out/NAME where it is run, never among the
+    // sources; the folder is made only for a scenario that draws.
+    std::string stem = std::filesystem::path(file).stem().string();
+    options.outputDir = in.text("--out", "out/" + (stem.empty() ? std::string("scenario") : stem));
+    bool draws = in.has("--out");
+    for (const ScenarioStep& s : steps) draws = draws || s.words[0] == "render" || s.words[0] == "compare";
+    if (draws) std::filesystem::create_directories(options.outputDir, failed);
     const size_t slash = file.find_last_of("/\\");
     options.baseDir = slash == std::string::npos ? "." : file.substr(0, slash);
     const std::string audio = in.text("--audio");
@@ -333,6 +342,12 @@ int usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Lines end as they do natively, so a transcript from Windows diffs clean against a native
+    // one (text mode would end every line with CR LF).
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     if (argc < 2) return usage(std::cerr);
     const std::string name = argv[1];
     if (name == "--help" || name == "-h") return usage(std::cout), 0;

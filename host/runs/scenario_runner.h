@@ -219,8 +219,14 @@ struct Runner {
         const std::string refPath = options.baseDir + "/" + name;
         // P9V_UPDATE_REFERENCES=1 accepts the pictures as they are now.
         if (const char* update = std::getenv("P9V_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+            Image kept;
+            if (readPng(refPath, kept) && kept.width == actual.width && kept.height == actual.height &&
+                kept.rgba == actual.rgba) {
+                out << "  reference unchanged\n";
+                return;
+            }
             if (!writePng(actual, refPath)) fail("cannot write reference " + refPath);
-            out << "  reference written\n";
+            out << "  reference written: " << name << " changed\n";
             return;
         }
         Image reference;
