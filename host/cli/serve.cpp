@@ -27,6 +27,7 @@ const cli::Option options[] = {
     {"--bind", nullptr, "ADDRESS",
      "the address to serve on (default 127.0.0.1, this machine only; any other needs the token printed at start)"},
     {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
+    {"--build-status", nullptr, "FILE", "with --watch: show on the page the builds this file tells of (tools/watch.sh writes it)"},
     {"--panel", nullptr, "PANEL.CFG", "serve an aircraft's panel: its windows with their gauges in place, beside each gauge"},
     {nullptr, nullptr, nullptr, nullptr},
 };
@@ -49,6 +50,7 @@ std::string newToken() {
 
 int run(const Settings& o) {
     LivePanel live(o.rate, o.watch);
+    live.buildStatusFile = o.buildStatus;
     live.moduleDirs = o.moduleDirs;
     live.log = &std::cout;
     std::vector<std::string> names = o.modules;
@@ -165,6 +167,8 @@ int command(const cli::Invocation& in) {
         s.rate = rate;
     }
     s.watch = in.has("--watch");
+    s.buildStatus = in.text("--build-status");
+    if (!s.buildStatus.empty() && !s.watch) throw cli::UsageError{"--build-status goes with --watch"};
     s.panel = in.text("--panel");
     return run(s);
 }

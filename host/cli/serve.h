@@ -21,6 +21,7 @@ struct Settings {
     int port = 8080;
     double rate = 18;
     bool watch = false;
+    std::string buildStatus;  // the rebuild loop's status file, or empty
 };
 
 // Runs the server until the process is interrupted. Returns the exit status.

@@ -164,6 +164,12 @@ public:
     double rate() const { return rate_; }
     size_t moduleCount();
 
+    // A file the rebuild loop (tools/watch.sh) writes after each build of the modules, read
+    // while watching: "ok", or "failed" with a line "modules: NAME..." of the modules whose
+    // build failed and then the compiler's first error lines. The pages show a failed build
+    // until one succeeds. Empty: no such file.
+    std::string buildStatusFile;
+
     // Module directories for scenarios loaded into the live panel.
     std::vector<std::string> moduleDirs;
     // Where the terminal hears of reloads and failed reloads.
@@ -360,6 +366,15 @@ private:
     long copiesMade_ = 0;
     std::vector<Entry> entries_;
     std::vector<Watched> watched_;
+    // The latest build the rebuild loop told of, read from buildStatusFile.
+    struct BuildStatus {
+        bool failed = false;
+        std::vector<std::string> modules;  // whose build failed; empty when it cannot tell
+        std::string log;                   // the compiler's first error lines
+    };
+    BuildStatus build_;
+    FileSignature buildStatusSeen_;
+    void readBuildStatus();
     std::vector<Action> actions_;
     long actionsCut_ = 0;  // lines dropped from the head of the saved session
     std::vector<std::string> initialLoads_;

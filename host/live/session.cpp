@@ -244,6 +244,7 @@ void LivePanel::run(const std::atomic<bool>& stopping) {
 
 void LivePanel::watchFiles(Clock::time_point now) {
     if (!watch_) return;
+    readBuildStatus();
     for (Watched& w : watched_) {
         const FileSignature s = signatureOf(w.path);
         if (!(s == w.seen)) {
@@ -264,6 +265,35 @@ void LivePanel::watchFiles(Clock::time_point now) {
         }
         reload(w);
     }
+}
+
+// The rebuild loop's word on its latest build, read when the file changed. At most 64 KB of
+// it is read and at most 20 lines of its log kept: it is shown, not stored.
+void LivePanel::readBuildStatus() {
+    if (buildStatusFile.empty()) return;
+    const FileSignature s = signatureOf(buildStatusFile);
+    if (s == buildStatusSeen_) return;
+    buildStatusSeen_ = s;
+    BuildStatus status;
+    std::ifstream in(buildStatusFile, std::ios::binary);
+    std::string line;
+    size_t read = 0, kept = 0;
+    if (in && std::getline(in, line)) {
+        read += line.size();
+        status.failed = line.rfind("failed", 0) == 0;
+        while (status.failed && read < 65536 && std::getline(in, line)) {
+            read += line.size() + 1;
+            if (line.rfind("modules:", 0) == 0) {
+                std::istringstream names(line.substr(8));
+                for (std::string name; names >> name;) status.modules.push_back(name);
+            } else if (kept < 20) {
+                status.log += line + "\n";
+                ++kept;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    build_ = std::move(status);
 }
 
 void LivePanel::reload(Watched& w) {

@@ -131,6 +131,7 @@ json LivePanel::describePanel() {
             {"modules", modules},
             {"variables", variables},
             {"panelFile", layout_ ? layout_->name : ""},
+            {"build", {{"failed", build_.failed}, {"modules", build_.modules}, {"log", build_.log}}},
             {"windows", windowsJson()}};
 }
 
@@ -285,6 +286,7 @@ std::string LivePanel::panelSignature() {
     for (const Entry& e : entries_)
         described += e.name + "/" + std::to_string(e.generation) + "/" + std::to_string(e.module->ownTokens.size()) +
                      "/" + (e.module->gauge.root ? "1" : "0") + "/" + e.error + ";";
+    if (build_.failed) described += "build failed:" + build_.log;
     return described;
 }
 

@@ -691,7 +691,9 @@ async function main() {
     const file = path.join(dir, 'altimeter_pair.so');
     const original = fs.readFileSync(path.join(env.MODULE_DIR, 'altimeter_pair.so'));
     fs.writeFileSync(file, original);
-    const watched = await serve([file, '--watch']);
+    const status = path.join(dir, 'build-status');
+    fs.writeFileSync(status, 'ok\n');
+    const watched = await serve([file, '--watch', '--build-status', status]);
     const { page: p } = await openPage(watched.url);
     const card = p.locator('.card[data-module="altimeter_pair"]');
     await until(async () => (await card.getAttribute('data-generation')) === '1', 10000, 'no build 1 card');
@@ -729,6 +731,19 @@ async function main() {
     await until(async () => JSON.stringify(await needlesOf()) === atRest, 3000,
                 'build 2 does not stand its needles at 1000 feet');
     await settled(zeroFeet);
+
+    // The rebuild loop tells of a failed build: the card and the status bar show the
+    // compiler's first lines until a build succeeds.
+    fs.writeFileSync(status, 'failed\nmodules: altimeter_pair\naltimeter/laws.cpp:12:1: error: expected \';\'\n');
+    await until(async () => (await card.locator('.error').textContent()).includes('laws.cpp:12:1: error'), 5000,
+                'no failed build shown on the card');
+    assert((await p.locator('#status').textContent()).includes('build failed (altimeter_pair)'),
+           'no failed build on the status bar');
+    assert((await card.locator('.notice').textContent()) === '', 'the reload notice stays beside a failed build');
+    fs.writeFileSync(status, 'ok\n');
+    await until(async () => (await card.locator('.error').textContent()) === '', 5000,
+                'the failed build is still shown after one that succeeded');
+    assert((await p.locator('#status').textContent()).startsWith('live'), 'the status bar does not say live again');
 
     fs.writeFileSync(file, 'this is not a module');
     await until(async () => (await card.locator('.error').textContent()).includes('keeps running'), 5000,

@@ -174,7 +174,7 @@ function onText(m) {
       document.body.classList.remove('offline');
       applyPanel(m.panel);
       applyWholeState(m.state);
-      setStatus(`live · ${panel.rate} updates/s${panel.watch ? ' · watching files' : ''}`);
+      liveStatus();
       subscribe();
       break;
     case 'state': applyDelta(m); break;
@@ -329,7 +329,9 @@ class Card {
     this.title.title = m.gauge;
     this.build.textContent = m.window !== undefined ? '' : `build ${m.generation}`;
     this.card.dataset.generation = m.generation;
-    this.error.textContent = m.error || '';
+    const failed = buildFailure(m);
+    this.error.textContent = [m.error, failed].filter(Boolean).join('\n');
+    if (failed) this.notice.textContent = '';
     if (before !== m && before.generation !== m.generation) {
       this.notice.textContent = `rebuilt module loaded: build ${m.generation} at ${new Date().toLocaleTimeString()}`;
       this.card.classList.remove('flash');
@@ -465,6 +467,31 @@ function windowInfo(w) {
            position: w.position, visible: w.visible };
 }
 
+// What the latest build the rebuild loop told of says about this card's module: the
+// compiler's first error lines while it fails (for every card when the loop could not tell
+// which module failed), nothing once a build succeeded.
+function buildFailure(m) {
+  const b = panel && panel.build;
+  if (!b || !b.failed || m.window !== undefined) return '';
+  if (b.modules.length && !b.modules.includes(m.name)) return '';
+  return `the latest build failed; build ${m.generation} keeps running:\n${b.log}`;
+}
+
+// The status bar: live, unless the latest build failed or a module was refused.
+function liveStatus() {
+  if (!link.open || !panel) return;
+  const b = panel.build;
+  const refused = panel.modules.filter((m) => m.error).map((m) => m.name);
+  if (b && b.failed) {
+    const first = (b.log.split('\n').find((l) => l.trim()) || '').slice(0, 160);
+    setStatus(`build failed${b.modules.length ? ' (' + b.modules.join(', ') + ')' : ''}: ${first}`, 'lost');
+  } else if (refused.length) {
+    setStatus(`not loaded: ${refused.join(', ')} (see the card); the previous build keeps running`, 'lost');
+  } else {
+    setStatus(`live · ${panel.rate} updates/s${panel.watch ? ' · watching files' : ''}`);
+  }
+}
+
 function applyPanel(p) {
   panel = p;
   const infos = [...(p.windows || []).map(windowInfo), ...p.modules];
@@ -492,6 +519,7 @@ function applyPanel(p) {
     }
   }
   buildVariables(p.variables);
+  liveStatus();
 }
 
 function readersText(v) {
