@@ -93,7 +93,9 @@ bool readRequest(const json& m, LivePanel::ChannelRequest& out, Refusal& refusal
 bool readMessage(const std::string& text, LivePanel::ChannelMessageIn& out, Refusal& refusal) {
     json m;
     if (!readJson(text, m, refusal.why)) {
-        refusal.why = "a message " + (refusal.why == "not valid JSON" ? "that is " + refusal.why : refusal.why);
+        // "not valid JSON", "JSON nested deeper than 32 levels"
+        refusal.why = refusal.why.starts_with("JSON ") ? "a message " + refusal.why.substr(5)
+                                                       : "a message that is " + refusal.why;
         return false;
     }
     auto type = m.is_object() ? m.find("type") : m.end();
