@@ -1,13 +1,17 @@
-# add_gauge_module(NAME SOURCES files... RESOURCES script.rc [SOUND])
+# add_gauge_module(NAME SOURCES files... RESOURCES script.rc [SOUND] [DESCRIPTION text])
 # Builds one gauge module from the shared frame and the given sources:
 #  - Windows: dist/NAME.gau, a DLL with its own entry point and no C runtime, exporting only
 #    Linkage and ImportTable, resources compiled from the script, loadable by Windows 98;
 #  - native: NAME.so beside the panel host, exporting only the same two records, its
 #    resources embedded from the same script, using the platform stand-ins.
 # Both builds take the module's script through cmake/module.rc.in, which adds the version
-# resource (P9V_DESCRIPTION_NAME says what the file is).
+# resource (DESCRIPTION, or P9V_DESCRIPTION_NAME in the top CMakeLists.txt, says what the
+# file is).
 function(add_gauge_module name)
-    cmake_parse_arguments(G "SOUND" "RESOURCES" "SOURCES" ${ARGN})
+    cmake_parse_arguments(G "SOUND" "RESOURCES;DESCRIPTION" "SOURCES" ${ARGN})
+    if(G_DESCRIPTION)
+        set(P9V_DESCRIPTION_${name} "${G_DESCRIPTION}")
+    endif()
     set(sources ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/text.cpp ${G_SOURCES})
     if(WIN32)
         list(APPEND sources ${PROJECT_SOURCE_DIR}/frame/crt.cpp)
@@ -17,7 +21,7 @@ function(add_gauge_module name)
         list(APPEND sources ${SOUND_SOURCES})
     endif()
     if(NOT DEFINED P9V_DESCRIPTION_${name})
-        message(FATAL_ERROR "add_gauge_module(${name}): set P9V_DESCRIPTION_${name} in the top CMakeLists.txt")
+        message(FATAL_ERROR "add_gauge_module(${name}): give it a DESCRIPTION (what the file is)")
     endif()
     set(P9V_DESCRIPTION "${P9V_DESCRIPTION_${name}}")
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)

@@ -177,5 +177,7 @@ TEST_F(SamplePanel, TheReadMesPanelLinesAreTheSamples) {
         }
     }
     EXPECT_EQ(shown, int(std::size(p9vpanel::gaugePlaces))) << "the read-me shows every gauge line of the sample";
-    EXPECT_EQ(modulesShown.size(), 5u) << "one line for each of the five gauges";
+    std::set<std::string> sampleModules;
+    for (const auto& place : p9vpanel::gaugePlaces) sampleModules.insert(place.module);
+    EXPECT_EQ(modulesShown, sampleModules) << "one line for each gauge of the sample";
 }

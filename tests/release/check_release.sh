@@ -91,10 +91,19 @@ captain_overhead QTX-K7M-Captains-Overhead-FS98-v1s 140
 engine_set QTX-K7M-Engine-Set-CFS-v1s 100
 cowl_flaps QTX-K7M-Cowlflaps-v4s 40
 TABLE
+native=$(dirname "$versionTest")/panelhost
 for module in "${modules[@]}"; do
+    listed=1
     if [ -z "${gaugeName[$module]+x}" ]; then
-        fail "$module: no expected gauge name and size in this test's table"
-        continue
+        # A gauge this table does not list (a new one): the Windows build must read of it
+        # what the native build reads.
+        listed=0
+        nativeLine=$("$native" info "$(dirname "$versionTest")/$module.so" 2>&1 | head -1)
+        if ! [[ $nativeLine =~ ^gauge\ \"(.*)\"\ version\ [0-9]+,\ default\ size\ ([0-9]+)\ mm$ ]]; then
+            fail "$module: the native build reads '$nativeLine'"
+            continue
+        fi
+        gaugeName[$module]=${BASH_REMATCH[1]} gaugeSize[$module]=${BASH_REMATCH[2]}
     fi
     name=${gaugeName[$module]}
     wine_run "$work/info.txt" /dev/null wine "$winehost" info "$dir/Gauges/$module.gau"
@@ -111,6 +120,8 @@ for module in "${modules[@]}"; do
     [[ $versionLine == "file $module.gau version $version: "*"; P9V twin-engine transport gauges $version; Copyright"* ]] ||
         fail "$module's version information under Wine: '$versionLine'"
     grep -qF "Gauge name: $name" <<< "$readme" || fail "README.TXT does not give $module's gauge name"
-    grep -qE "^ +gauge[0-9]+=$module!$name," <<< "$readme" || fail "README.TXT has no panel.cfg line for $module"
+    # The sample panel's gauges each have their panel.cfg line in the read-me.
+    [ $listed -eq 0 ] || grep -qE "^ +gauge[0-9]+=$module!$name," <<< "$readme" ||
+        fail "README.TXT has no panel.cfg line for $module"
 done
 exit $status

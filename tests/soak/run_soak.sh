@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the panel host's soak and compares its checksum with the committed one for that seed
-# and count (expected.txt: "SEED COUNT CHECKSUM" per line). With --wine the Windows panel host
+# and count and the build's modules (expected.txt: "SEED COUNT CHECKSUM MODULE,MODULE,..." per
+# line, the modules as the host's build tree lists them in modules.txt). With --wine the Windows panel host
 # runs it under Wine against the .gau files; the checksum must be the same.
 #   run_soak.sh [--wine WINEHOST DISTDIR] [--full] HOST [SEED [COUNT]]
 # --full runs one million updates instead of the CI's hundred thousand.
@@ -19,7 +20,8 @@ count=${3:-$count}
 # Under AddressSanitizer freed memory is held back in a quarantine of up to 256 MB, which reads
 # as growth; the soak measures the program's own memory, so it runs without one.
 export ASAN_OPTIONS="quarantine_size_mb=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-expected=$(awk -v s="$seed" -v c="$count" '$1 == s && $2 == c { print $3 }' "$here/expected.txt")
+modules=$(paste -sd, "$(dirname "$(dirname "$host")")/modules.txt")
+expected=$(awk -v s="$seed" -v c="$count" -v m="$modules" '$1 == s && $2 == c && $4 == m { print $3 }' "$here/expected.txt")
 
 if [ -n "$wine_host" ]; then
     if [ ! -f "$wine_host" ]; then
@@ -41,7 +43,7 @@ echo "$output"
 [ "$status" -eq 0 ] || { echo "soak exited with $status"; exit 1; }
 got=$(sed -n 's/^checksum //p' <<< "$output")
 if [ -z "$expected" ]; then
-    echo "no expected checksum for seed $seed, count $count in $here/expected.txt; add: $seed $count $got"
+    echo "no expected checksum for seed $seed, count $count and modules $modules in $here/expected.txt; add: $seed $count $got $modules"
     exit 1
 fi
 if [ "$got" != "$expected" ]; then
