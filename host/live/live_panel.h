@@ -343,7 +343,6 @@ private:
     ScenarioOptions stepOptions();
     void tookStep(const ScenarioStep& step, const StepOutcome& outcome);
     Response stepAnswer(const ScenarioStep& step);
-    nlohmann::json eventsSince(size_t first);
     void trimEvents();
     std::string scenarioLocked();
     void actionTaken();

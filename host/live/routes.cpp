@@ -341,7 +341,6 @@ Response LivePanel::pauseRequest(const Call& request, Lock&) {
 Response LivePanel::stepRequest(const Call& request, Lock&) {
     std::string error;
     if (!objectBody(request, error)) return errorResponse(400, error);
-    const json& j = request.body;
     std::lock_guard<std::mutex> guard(scheduleLock_);
     if (!paused_) return errorResponse(409, "the panel is running; pause it to step it");
     if (stepsWanted_ >= 100) return errorResponse(429, "a hundred steps are waiting already");
@@ -375,13 +374,6 @@ bool LivePanel::act(const ScenarioStep& step, StepOutcome& outcome, std::string&
     return true;
 }
 
-json LivePanel::eventsSince(size_t first) {
-    json events = json::array();
-    for (size_t i = first; i < eventsDropped_ + panel_.events.size(); ++i)
-        events.push_back(eventJson(panel_.events[i - eventsDropped_], i));
-    return events;
-}
-
 // A click's answer: the rectangle it ran, the events it caused and, at a window point, the
 // gauge it reached.
 Response LivePanel::stepAnswer(const ScenarioStep& step) {
@@ -389,7 +381,7 @@ Response LivePanel::stepAnswer(const ScenarioStep& step) {
     StepOutcome outcome;
     std::string error;
     if (!act(step, outcome, error)) return errorResponse(400, error);
-    json answer{{"rect", outcome.rect}, {"events", eventsSince(before)}};
+    json answer{{"rect", outcome.rect}, {"events", eventWindow(before)}};
     if (!outcome.module.empty()) answer["gauge"] = {{"module", outcome.module}, {"x", outcome.x}, {"y", outcome.y}};
     return jsonResponse(answer);
 }

@@ -55,20 +55,32 @@ bool parseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
     return true;
 }
 
+namespace {
+
+// One step through its row, acting or only checking; false with `error` when it stops.
+bool attempt(Runner& r, const ScenarioStep& step, bool acting, StepOutcome* outcome, std::string& error) {
+    r.acting = acting;
+    r.outcome = outcome;
+    bool ran = true;
+    try {
+        runStep(r, step);
+    } catch (const StepError& e) {
+        error = e.message;
+        ran = false;
+    }
+    r.outcome = nullptr;
+    return ran;
+}
+
+}  // namespace
+
 bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& error,
                        std::shared_ptr<const PanelLayout> layout) {
     static const ScenarioOptions none;
     std::ostringstream nowhere;
     Runner r{none, nowhere, panel};
-    r.acting = false;
     r.layout = std::move(layout);
-    try {
-        runStep(r, step);
-    } catch (const StepError& e) {
-        error = e.message;
-        return false;
-    }
-    return true;
+    return attempt(r, step, false, nullptr, error);
 }
 
 int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options, std::ostream& out,
@@ -84,9 +96,7 @@ int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& o
     };
     int result = 0;
     for (const ScenarioStep& s : steps) {
-        out << "> ";
-        for (size_t i = 0; i < s.words.size(); ++i) out << (i ? " " : "") << s.words[i];
-        out << "\n";
+        out << "> " << stepText(s) << "\n";
         try {
             StepOutcome outcome;
             r.outcome = &outcome;
@@ -129,35 +139,12 @@ StepRunner::StepRunner(Panel& panel, const ScenarioOptions& options, std::ostrea
 StepRunner::~StepRunner() = default;
 
 bool StepRunner::check(const ScenarioStep& step, std::string& error, StepOutcome* outcome) {
-    Runner& r = state_->runner;
-    r.acting = false;
-    r.outcome = outcome;
-    try {
-        runStep(r, step);
-    } catch (const StepError& e) {
-        error = e.message;
-        r.outcome = nullptr;
-        return false;
-    }
-    r.outcome = nullptr;
-    return true;
+    return attempt(state_->runner, step, false, outcome, error);
 }
 
 bool StepRunner::run(const ScenarioStep& step, StepOutcome& outcome, std::string& error) {
     outcome = {};
-    if (!check(step, error)) return false;
-    Runner& r = state_->runner;
-    r.acting = true;
-    r.outcome = &outcome;
-    try {
-        runStep(r, step);
-    } catch (const StepError& e) {
-        error = e.message;
-        r.outcome = nullptr;
-        return false;
-    }
-    r.outcome = nullptr;
-    return true;
+    return check(step, error) && attempt(state_->runner, step, true, &outcome, error);
 }
 
 }  // namespace host
