@@ -45,10 +45,17 @@ const Option renderOptions[] = {
     {"--output", "-o", "FILE.png", "where to write the picture (default MODULE.png, or windowNN.png with --panel)"},
     {"--hidden", nullptr, nullptr, "draw everything, also what lies outside the background, outlining its edge"},
     {"--mouse", nullptr, nullptr, "outline each mouse rectangle in its cursor's colour"},
-    {"--panel", nullptr, "PANEL.CFG", "instead of MODULE: open every gauge of an aircraft's panel file and draw one "
-     "of its windows (see docs/panels.md)"},
-    {"--window", nullptr, "N", "with --panel: the window [WindowNN] to draw (default the first)"},
+    {"--panel", nullptr, "PANEL", "instead of MODULE: open every gauge of an aircraft's panel file (or its aircraft "
+     "or panel folder) and draw one of its windows (see docs/panels.md)"},
+    {"--variant", nullptr, "X", "with --panel and an aircraft folder: the panel of its panel.X folder"},
+    {"--window", nullptr, "N", "with --panel: the window [WindowNN] to draw (default the first; [VCockpitNN] is "
+     "100 + NN)"},
+    {"--strict", nullptr, nullptr, "with --panel: treat every warning about the panel file as an error (exit 2)"},
     {"--scale", nullptr, "S", "with --panel: draw the window at S times its design size (above 0, at most 8; default 1)"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+const Option lintOptions[] = {
+    {"--variant", nullptr, "X", "with an aircraft folder: the panel of its panel.X folder"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 const Option runOptions[] = {
@@ -81,33 +88,50 @@ int writePicture(const Image& image, const std::string& out, const Module& m) {
     return 0;
 }
 
+// A panel named by --panel (or lint's argument) read and its modules opened, its warnings
+// printed on `notes`. False with the exit status in `status`: 2 when the file cannot
+// be read, or has warnings and `strict`.
+bool openNamedPanel(const Invocation& in, const std::string& path, Panel& panel, PanelLayout& layout, bool strict,
+                    std::ostream& notes, int& status) {
+    std::string error;
+    if (!loadPanel(path, in.text("--variant"), layout, error)) return fail(error), status = 2, false;
+    openPanelModules(panel, layout, panelModuleDirs(layout, in.moduleDirs));
+    for (const PanelWarning& w : layout.warnings) notes << layout.at(w.line, w.message) << "\n";
+    if (strict && !layout.warnings.empty()) {
+        fail(std::to_string(layout.warnings.size()) + (layout.warnings.size() == 1 ? " warning" : " warnings") +
+             " about " + layout.name + " with --strict: nothing drawn");
+        return status = 2, false;
+    }
+    return true;
+}
+
 // render --panel: every gauge of the panel opened once, the updates run, one window drawn.
 int renderPanelWindow(const Invocation& in, const std::vector<std::pair<uint32_t, double>>& sets, int64_t updates) {
     if (!in.positional.empty())
         throw UsageError{"render draws either MODULE or --panel PANEL.CFG, not both ('" + in.positional[0] + "')"};
     if (in.has("--hidden")) throw UsageError{"--hidden shows one gauge's hidden content; a window shows what the panel shows"};
     const double scale = in.real("--scale", 1.0, 0.0, 8.0);
-    const std::string file = in.text("--panel");
+    const int64_t wanted = in.whole("--window", -1, 0, panelLimits::maxWindowId);
+    Panel panel;
+    for (auto& [token, value] : sets) panel.variables.set(token, value);
     PanelLayout layout;
-    std::string error;
-    if (!readPanelFile(file, layout, error)) return fail(error), 2;
+    int status = 0;
+    if (!openNamedPanel(in, in.text("--panel"), panel, layout, in.has("--strict"), std::cerr, status)) return status;
     const PanelWindow* window = &layout.windows.front();
-    if (in.has("--window")) {
-        window = layout.window(int(in.whole("--window", 0, 0, panelLimits::maxWindowNumber)));
+    if (wanted >= 0) {
+        window = layout.window(int(wanted));
         if (!window) {
             std::string numbers;
             for (const PanelWindow& w : layout.windows) numbers += (numbers.empty() ? "" : ", ") + std::to_string(w.number);
-            throw UsageError{file + " has no window " + in.text("--window") + " (its windows: " + numbers + ")"};
+            throw UsageError{layout.name + " has no window " + in.text("--window") + " (its windows: " + numbers + ")"};
         }
     }
-    Panel panel;
-    for (auto& [token, value] : sets) panel.variables.set(token, value);
-    if (!openPanelModules(panel, layout, in.moduleDirs, error)) return fail(error);
     for (int64_t i = 0; i < updates; ++i) panel.frame();
     RenderOptions options;
     options.outlineMouse = in.has("--mouse");
     Renderer renderer;
     Image image;
+    std::string error;
     if (!renderWindow(renderer, panel, layout, *window, scale, options, image, error)) return fail(error);
     char name[32];
     std::snprintf(name, sizeof name, "window%02d.png", window->number);
@@ -115,6 +139,25 @@ int renderPanelWindow(const Invocation& in, const std::vector<std::pair<uint32_t
     if (!writePng(image, out)) return fail("cannot write " + out);
     std::cout << "wrote " << out << " (" << image.width << "x" << image.height << ")\n";
     return 0;
+}
+
+// lint: every warning of a panel file with its line, then its windows and gauges. Exit 0 when
+// there is nothing to say, 1 with warnings, 2 when the file cannot be read.
+int lintCommand(const Invocation& in) {
+    Panel panel;
+    PanelLayout layout;
+    int status = 0;
+    if (!openNamedPanel(in, in.positional[0], panel, layout, false, std::cout, status)) return status;
+    Renderer renderer;
+    size_t gauges = 0, placeholders = 0;
+    for (const PanelWindow& w : layout.windows)
+        for (const PlacedGauge& g : placeGauges(renderer, panel, layout, w)) ++gauges, placeholders += !g.runs();
+    std::cout << layout.name << ": " << layout.windows.size() << (layout.windows.size() == 1 ? " window, " : " windows, ")
+              << gauges << (gauges == 1 ? " gauge" : " gauges") << " (" << placeholders
+              << (placeholders == 1 ? " placeholder" : " placeholders") << "), " << layout.warnings.size()
+              << (layout.warnings.size() == 1 ? " warning" : " warnings") << "\n"
+              << describeWindows(renderer, panel, layout);
+    return layout.warnings.empty() ? 0 : 1;
 }
 
 int renderCommand(const Invocation& in) {
@@ -134,7 +177,7 @@ int renderCommand(const Invocation& in) {
         }
     const int64_t updates = in.whole("--updates", 1, 0, maxUpdates);
     if (in.has("--panel")) return renderPanelWindow(in, sets, updates);
-    for (const char* option : {"--window", "--scale"})
+    for (const char* option : {"--window", "--scale", "--variant", "--strict"})
         if (in.has(option)) throw UsageError{std::string(option) + " draws a window of a panel: give --panel PANEL.CFG"};
     if (in.positional.empty()) throw UsageError{"render wants MODULE"};
     Panel panel;
@@ -269,6 +312,9 @@ const Command commands[] = {
      "could not run", runOptions, 1, 1, runCommand},
     {"sheet", "MODULE", "write a contact sheet: every state of every image of the module with its id", sheetOptions, 1, 1,
      sheetCommand},
+    {"lint", "PANEL", "read an aircraft's panel file (or its aircraft or panel folder) as the simulator does and "
+     "list every warning with its line, then its windows and gauges; exit 1 with warnings, 2 when it cannot be read",
+     lintOptions, 1, 1, lintCommand},
     {"info", "MODULE", "print the gauge's header, elements and mouse rectangles", noOptions, 1, 1, infoCommand},
     {"variables", "", "list the simulator variables the gauges read: token, form, unit, value at rest, name",
      noOptions, 0, 0, variablesCommand},

@@ -11,6 +11,8 @@ namespace host::cli {
 
 const Option commonOptions[] = {
     {"--modules", nullptr, "DIR", "look for modules in DIR first (also: environment P9V_MODULES)", true},
+    {"--gauges", nullptr, "DIR", "look for modules in DIR, a simulator's Gauges folder, before the host's own (an "
+     "aircraft's panel folder comes first for its panel)", true},
     {"--help", "-h", nullptr, "this text"},
     {nullptr, nullptr, nullptr, nullptr},
 };
@@ -79,7 +81,10 @@ Invocation parse(int argc, char** argv, const std::vector<const Option*>& allowe
         if (!kept.empty() && !o->repeats) throw UsageError{std::string(o->name) + " is given twice"};
         kept.push_back(value);
     }
-    if (in.has("--modules")) in.moduleDirs = in.values.at("--modules");
+    // A panel's gauges folders come before the host's own modules, as the simulator has them.
+    if (in.has("--gauges")) in.moduleDirs = in.values.at("--gauges");
+    if (in.has("--modules"))
+        for (const std::string& d : in.values.at("--modules")) in.moduleDirs.push_back(d);
     if (const char* env = std::getenv("P9V_MODULES"); env && *env) in.moduleDirs.push_back(env);
     for (const std::string& d : defaultModuleDirs(in.argv0)) in.moduleDirs.push_back(d);
     return in;

@@ -31,7 +31,7 @@ struct Invocation {
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::vector<std::string>> values;  // by option name; a switch has ""
-    std::vector<std::string> moduleDirs;  // --modules, then P9V_MODULES, then the defaults
+    std::vector<std::string> moduleDirs;  // --gauges, --modules, then P9V_MODULES, then the defaults
     const char* argv0 = nullptr;
 
     bool has(const std::string& option) const { return values.count(option) != 0; }

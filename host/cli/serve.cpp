@@ -28,7 +28,10 @@ const cli::Option options[] = {
      "the address to serve on (default 127.0.0.1, this machine only; any other needs the token printed at start)"},
     {"--watch", nullptr, nullptr, "reload a module when its file is rebuilt"},
     {"--build-status", nullptr, "FILE", "with --watch: show on the page the builds this file tells of (tools/watch.sh writes it)"},
-    {"--panel", nullptr, "PANEL.CFG", "serve an aircraft's panel: its windows with their gauges in place, beside each gauge"},
+    {"--panel", nullptr, "PANEL", "serve an aircraft's panel (its panel.cfg, or its aircraft or panel folder): its "
+     "windows with their gauges in place, beside each gauge"},
+    {"--variant", nullptr, "X", "with --panel and an aircraft folder: the panel of its panel.X folder"},
+    {"--strict", nullptr, nullptr, "with --panel: treat every warning about the panel file as an error (exit 2)"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -59,9 +62,16 @@ int run(const Settings& o) {
     int loaded = 0;
     if (!o.panel.empty()) {
         std::string error;
-        if (const int status = live.addPanel(o.panel, error)) {
+        if (const int status = live.addPanel(o.panel, o.variant, error)) {
             std::cerr << "panelhost serve: " << error << "\n";
             return status;
+        }
+        const std::vector<std::string> warnings = live.panelWarnings();
+        for (const std::string& w : warnings) std::cerr << w << "\n";
+        if (o.strict && !warnings.empty()) {
+            std::cerr << "panelhost serve: " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings")
+                      << " about the panel file with --strict: not served\n";
+            return 2;
         }
         loaded = 1;
     }
@@ -170,6 +180,10 @@ int command(const cli::Invocation& in) {
     s.buildStatus = in.text("--build-status");
     if (!s.buildStatus.empty() && !s.watch) throw cli::UsageError{"--build-status goes with --watch"};
     s.panel = in.text("--panel");
+    s.variant = in.text("--variant");
+    s.strict = in.has("--strict");
+    for (const char* option : {"--variant", "--strict"})
+        if (in.has(option) && s.panel.empty()) throw cli::UsageError{std::string(option) + " goes with --panel"};
     return run(s);
 }
 

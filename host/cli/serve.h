@@ -15,7 +15,9 @@ extern const cli::Option options[];
 
 struct Settings {
     std::vector<std::string> modules;  // names or paths; empty = every module found (none with a panel)
-    std::string panel;                 // an aircraft's panel.cfg, or empty
+    std::string panel;                 // an aircraft's panel.cfg (or its folder), or empty
+    std::string variant;               // with an aircraft folder: panel.VARIANT
+    bool strict = false;               // a warning about the panel file ends the command
     std::vector<std::string> moduleDirs;
     std::string bind = "127.0.0.1";
     int port = 8080;

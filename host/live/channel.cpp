@@ -46,7 +46,7 @@ bool readSubscribe(const json& m, LivePanel::Subscribe& out, Refusal& refusal) {
         int64_t window = 0;
         const bool named = v.is_object() && v.contains("module") && v["module"].is_string();
         const bool numbered = v.is_object() && v.contains("window") &&
-                              wholeNumber(v["window"], 0, panelLimits::maxWindowNumber, window);
+                              wholeNumber(v["window"], 0, panelLimits::maxWindowId, window);
         if (named == numbered) {
             refusal.why = "subscribe: each view names a module (a text) or a window (a number), one of them";
             return false;

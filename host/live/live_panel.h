@@ -122,12 +122,15 @@ public:
 
     // Loads the module file into the panel and starts it (query, install, initialize).
     bool add(const std::string& path, std::string& error);
-    // Reads an aircraft's panel.cfg and adds every module its windows name (each once, as
-    // the simulator shares a module among windows, each holding the gauge its lines name);
-    // its windows can then be followed and clicked. 0 when served; else the exit status a
-    // command gives, as `render --panel` does: 2 for a panel file that cannot be read, 1 for
-    // a module that cannot be opened, with `error` naming the file and line.
-    int addPanel(const std::string& path, std::string& error);
+    // Reads an aircraft's panel.cfg (or the one of its panel or aircraft folder, with
+    // `variant` the panel.VARIANT folder) and adds every module its windows name that the
+    // host can run (each once, as the simulator shares a module among windows); the others
+    // are placeholders. Its windows can then be followed and clicked. 0 when served; else
+    // the exit status a command gives, as `render --panel` does: 2 for a panel file that
+    // cannot be read, with `error` naming the file and line.
+    int addPanel(const std::string& path, const std::string& variant, std::string& error);
+    // The served panel file's warnings, "panel.cfg:12: ..." each.
+    std::vector<std::string> panelWarnings();
 
     // One update cycle (swept variables move, then the panel's frame), then everything that
     // changed pushed to the open pages.

@@ -30,73 +30,66 @@ Rect windowArea(const Rect& gaugeArea, const GaugePlacement& at, const Rect& win
 
 }  // namespace
 
-int LivePanel::addPanel(const std::string& path, std::string& error) {
+int LivePanel::addPanel(const std::string& path, const std::string& variant, std::string& error) {
     auto layout = std::make_shared<PanelLayout>();
-    if (!readPanelFile(path, *layout, error)) return 2;
-    // The modules are opened as every command opens a panel's (each once, each holding the
-    // gauge its lines name), each from a private copy as every module the live panel runs.
+    if (!loadPanel(path, variant, *layout, error)) return 2;
+    // The modules are opened as every command opens a panel's (each once), each from a
+    // private copy as every module the live panel runs.
     std::set<std::string> added;
-    auto open = [&](const std::string& module, std::string& why) -> Module* {
-        const std::string file = resolveModule(module, moduleDirs);
-        if (file.empty()) {
-            why = "module not found: " + module;
-            return nullptr;
-        }
+    auto open = [&](const std::string& file, std::string& why) -> Module* {
         if (!add(file, why)) return nullptr;
-        added.insert(module);
+        added.insert(moduleName(file));
         std::lock_guard<std::mutex> guard(lock_);
         return entries_.back().module;
     };
-    auto unload = [&](Module* m) {
-        std::lock_guard<std::mutex> guard(lock_);
-        drop(m);
-    };
-    if (!openPanelModules(panel_, *layout, open, unload, error)) return 1;
+    openPanelModules(panel_, *layout, panelModuleDirs(*layout, moduleDirs), open);
     std::lock_guard<std::mutex> guard(lock_);
-    for (const PanelWindow& window : layout->windows) {
-        std::vector<PlacedGauge> gauges;
-        if (!placeGauges(renderer_, panel_, *layout, window, gauges, error)) return 1;
-    }
     // The session is replayed from the same panel file; the modules it opens are not loaded
     // again by name.
     std::erase_if(initialLoads_, [&](const std::string& l) { return added.count(l.substr(5)) != 0; });
     std::error_code failed;
-    const std::string absolute = std::filesystem::absolute(path, failed).string();
-    initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? path : absolute));
+    const std::string file = layout->name;
+    const std::string absolute = std::filesystem::absolute(file, failed).string();
+    initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? file : absolute));
     layout_ = std::move(layout);
     return 0;
+}
+
+std::vector<std::string> LivePanel::panelWarnings() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::string> out;
+    if (layout_)
+        for (const PanelWarning& w : layout_->warnings) out.push_back(layout_->at(w.line, w.message));
+    return out;
 }
 
 json LivePanel::windowsJson() {
     json windows = json::array();
     if (!layout_) return windows;
     for (const PanelWindow& window : layout_->windows) {
-        std::vector<PlacedGauge> gauges;
-        std::string error;
         json w{{"number", window.number},
+               {"section", window.section},
                {"title", toUtf8(window.title)},
                {"ident", toUtf8(window.ident)},
                {"visible", window.visible},
+               {"opens", window.opens},
                {"position", window.position},
                {"width", window.width},
                {"height", window.height}};
-        if (!placeGauges(renderer_, panel_, *layout_, window, gauges, error)) {
-            w["error"] = error;
-            w["gauges"] = json::array();
-            windows.push_back(w);
-            continue;
-        }
+        const std::vector<PlacedGauge> gauges = placeGauges(renderer_, panel_, *layout_, window);
         json list = json::array();
         for (const WindowGaugeRects& r : windowGaugeRects(gauges, window)) {
             const PlacedGauge& g = gauges[r.gauge];
             json rects = json::array();
             for (const WindowGaugeRects::Mouse& m : r.mouse)
                 rects.push_back({{"number", m.number}, {"cursor", m.cursor}, {"rect", designJson(m.rect)}});
-            list.push_back({{"module", g.module->name},
-                            {"gauge", toUtf8(g.line->gauge)},
-                            {"line", g.line->line},
-                            {"area", designJson(r.area)},
-                            {"rects", rects}});
+            json gauge{{"module", g.runs() ? g.module->name : toUtf8(g.line->module)},
+                       {"gauge", toUtf8(g.line->gauge)},
+                       {"line", g.line->line},
+                       {"area", designJson(r.area)},
+                       {"rects", rects}};
+            if (!g.runs()) gauge["placeholder"] = toUtf8(g.why);
+            list.push_back(gauge);
         }
         w["gauges"] = list;
         windows.push_back(w);
@@ -109,19 +102,18 @@ json LivePanel::windowsJson() {
 // background there, then every gauge over it, in the order listed.
 std::vector<Rect> LivePanel::refreshWindow(View& v) {
     const PanelWindow* window = layout_ ? layout_->window(v.window) : nullptr;
-    std::vector<PlacedGauge> gauges;
-    std::string error;
-    if (!window || !placeGauges(renderer_, panel_, *layout_, *window, gauges, error)) {
-        // A gauge of the window is not installed: the window shows no picture until it is.
+    if (!window) {
         const bool had = !v.windowPicture.rgba.empty();
         v.windowPicture = {};
         v.placements.clear();
         return had ? std::vector<Rect>{Rect{}} : std::vector<Rect>{};
     }
+    const std::vector<PlacedGauge> gauges = placeGauges(renderer_, panel_, *layout_, *window);
+    std::string error;
     std::string placements;
     for (const PlacedGauge& g : gauges) {
         const GaugePlacement at = g.placement(1.0);
-        placements += std::to_string(g.module->gauge.serial) + ":" + formatDouble(at.x) + "," + formatDouble(at.y) + "," +
+        placements += (g.runs() ? std::to_string(g.module->gauge.serial) : "-" + g.why) + ":" + formatDouble(at.x) + "," + formatDouble(at.y) + "," +
                       formatDouble(at.scaleX) + "," + formatDouble(at.scaleY) + ";";
     }
     if (v.gaugeViews.size() != gauges.size() || placements != v.placements) {
@@ -134,17 +126,15 @@ std::vector<Rect> LivePanel::refreshWindow(View& v) {
     if (!windowPictureSize(*window, 1.0, width, height, error)) return {};
     const Rect whole{0, 0, width, height};
     for (size_t i = 0; i < gauges.size(); ++i)
-        for (const Rect& r : renderer_.refresh(v.gaugeViews[i], *gauges[i].module)) {
+        if (gauges[i].runs())
+            for (const Rect& r : renderer_.refresh(v.gaugeViews[i], *gauges[i].module)) {
             const Rect a = windowArea(r, gauges[i].placement(1.0), whole);
             if (!a.empty()) dirty.push_back(a);
         }
     if (v.windowPicture.rgba.empty() || placements != v.placements) {
-        PanelLayout bare = *layout_;
-        for (PanelWindow& w : bare.windows) w.gauges.clear();
-        const PanelWindow* empty = bare.window(v.window);
-        if (!renderWindow(renderer_, panel_, bare, *empty, 1.0, v.options, v.windowLayer, error) ||
-            !renderWindow(renderer_, panel_, *layout_, *window, 1.0, v.options, v.windowPicture, error))
-            return {};
+        v.windowLayer = makeImage(width, height, colourOf(*window));
+        drawWindowLayer(renderer_, v.windowLayer, *window, gauges, 1.0);
+        if (!renderWindow(renderer_, panel_, *layout_, *window, 1.0, v.options, v.windowPicture, error)) return {};
         v.placements = placements;
         return {whole};
     }
@@ -164,7 +154,8 @@ std::vector<Rect> LivePanel::refreshWindow(View& v) {
             const size_t at = (size_t(y) * size_t(width) + size_t(r.x)) * 4;
             std::memcpy(v.windowPicture.rgba.data() + at, v.windowLayer.rgba.data() + at, size_t(r.width) * 4);
         }
-        for (const PlacedGauge& g : gauges) renderer_.drawPlaced(v.windowPicture, *g.module, g.placement(1.0), v.options, r);
+        for (const PlacedGauge& g : gauges)
+            if (g.runs()) renderer_.drawPlaced(v.windowPicture, *g.module, g.placement(1.0), v.options, r);
     }
     return dirty;
 }
@@ -173,7 +164,7 @@ Response LivePanel::windowPicture(const Call& r, Lock& lock) {
     if (!layout_) return errorResponse(404, "no aircraft panel is served (panelhost serve --panel PANEL.CFG)");
     const std::string name = r.path.substr(12);
     int64_t number = 0;
-    if (!name.ends_with(".png") || !parseWhole(name.substr(0, name.size() - 4), 0, panelLimits::maxWindowNumber, number))
+    if (!name.ends_with(".png") || !parseWhole(name.substr(0, name.size() - 4), 0, panelLimits::maxWindowId, number))
         return errorResponse(404, "windows are at /api/window/N.png");
     const PanelWindow* window = layout_->window(int(number));
     if (!window) return errorResponse(404, layout_->name + " has no window " + std::to_string(number));
@@ -200,7 +191,7 @@ size_t LivePanel::moduleCount() {
 Response LivePanel::windowClick(const json& j) {
     if (!layout_) return errorResponse(404, "no aircraft panel is served (panelhost serve --panel PANEL.CFG)");
     int64_t number = 0;
-    if (!wholeNumber(j["window"], 0, panelLimits::maxWindowNumber, number))
+    if (!wholeNumber(j["window"], 0, panelLimits::maxWindowId, number))
         return errorResponse(400, "a window is named by its number: {\"window\": N, \"x\": X, \"y\": Y}");
     const PanelWindow* window = layout_->window(int(number));
     if (!window) return errorResponse(404, layout_->name + " has no window " + std::to_string(number));

@@ -13,11 +13,10 @@
 //
 // Typical use:
 //   PanelLayout layout;       readPanelFile("panel/panel.cfg", layout, error);
-//   Panel panel;              openPanelModules(panel, layout, moduleDirs, error);
+//   Panel panel;              openPanelModules(panel, layout, panelModuleDirs(layout, moduleDirs));
 //   panel.frame();            (as often as wanted)
 //   Renderer renderer;        renderWindow(renderer, panel, layout, layout.windows[0], 2.0, {}, image, error);
-//   std::vector<PlacedGauge> gauges;
-//   placeGauges(renderer, panel, layout, layout.windows[0], gauges, error);
+//   auto gauges = placeGauges(renderer, panel, layout, layout.windows[0]);
 //   clickWindow(panel, gauges, layout.windows[0], 512.0, 80.0);
 // Uses: core/, render/ and panels/.
 #pragma once
@@ -34,20 +33,35 @@
 
 namespace host {
 
+// Module folders for a panel, in the order the simulator looks: the panel's own folder, then
+// `dirs` (the gauges folders given, then the host's own modules).
+std::vector<std::string> panelModuleDirs(const PanelLayout& layout, const std::vector<std::string>& dirs);
+
+// The module file a gauge line names (folders in it followed), in the first of `dirs` that
+// has it, each part found without regard to case; empty when none has it.
+std::string findPanelModule(const std::string& module, const std::vector<std::string>& dirs);
+
 // Opens every module the layout's gauge lines name that the panel has not loaded yet, each
 // once, through Panel::open (the simulator shares one instance of a module among all the
-// windows that name it), and checks that each holds the gauge its lines name. False with
-// `error` naming the panel file and line; the modules this call opened are then unloaded
-// again, so a failed call leaves the panel as it was.
-bool openPanelModules(Panel& panel, const PanelLayout& layout, const std::vector<std::string>& moduleDirs,
-                      std::string& error);
+// windows that name it), looked up in `dirs` (see panelModuleDirs). What becomes of each
+// module is kept in layout.modules; a module that is not found or does not load, and a line
+// naming a gauge its module does not hold, is a warning in layout.warnings, and those lines
+// are drawn as placeholders.
+void openPanelModules(Panel& panel, PanelLayout& layout, const std::vector<std::string>& dirs);
 
-// The same with the modules opened and let go by the caller (the live panel runs each from a
-// private copy): `open` opens a module named by a gauge line, or returns null with why;
-// `unload` lets one of them go again.
-using ModuleOpener = std::function<Module*(const std::string& module, std::string& why)>;
-bool openPanelModules(Panel& panel, const PanelLayout& layout, const ModuleOpener& open,
-                      const std::function<void(Module*)>& unload, std::string& error);
+// The same with the modules opened by the caller (the live panel runs each from a private
+// copy): `open` opens a module file found in `dirs`, or returns null with why.
+using ModuleOpener = std::function<Module*(const std::string& file, std::string& why)>;
+void openPanelModules(Panel& panel, PanelLayout& layout, const std::vector<std::string>& dirs,
+                      const ModuleOpener& open);
+
+// Why a line's gauge does not run in `module` (null: not loaded), or empty when it runs.
+std::string gaugeProblem(const PanelGaugeLine& line, const Module* module);
+
+// Reads the panel a user names (see findPanelFile: the file, a panel folder or an aircraft
+// folder with an optional variant). False with `error` as readPanelFile.
+bool loadPanel(const std::string& path, const std::string& variant, PanelLayout& out, std::string& error,
+               const std::string& name = "");
 
 // A rectangle in a window's design units.
 struct DesignRect {
@@ -56,15 +70,18 @@ struct DesignRect {
     bool contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
 
-// One gauge line placed in its window.
+// One gauge line placed in its window. A gauge the host cannot run is a placeholder: no
+// module, `why` it does not run, and a background of its design size (one unit a pixel).
 struct PlacedGauge {
     const PanelGaugeLine* line = nullptr;  // in the layout
-    Module* module = nullptr;              // in the panel
+    Module* module = nullptr;              // in the panel; null for a placeholder
+    std::string why;                       // a placeholder's reason
     Rect background;                       // the gauge's background, gauge coordinates
     Rect area;                             // what the gauge shows (Renderer::area), gauge coordinates
     double width = 0, height = 0;          // the background's size in the window, design units
     double scaleX = 1, scaleY = 1;         // design units per gauge pixel
 
+    bool runs() const { return module != nullptr; }
     // A gauge point's window coordinates, and a window point's gauge coordinates.
     double windowX(double gaugeX) const { return line->x + (gaugeX - background.x) * scaleX; }
     double windowY(double gaugeY) const { return line->y + (gaugeY - background.y) * scaleY; }
@@ -78,10 +95,11 @@ struct PlacedGauge {
 
 // The window's gauges in the order its lines list them, placed: the width is the line's, or
 // the gauge's default size (its header's millimetres, read as design units); the height is
-// the line's, or the width's share of the background's aspect. Every module must be loaded and
-// its gauge installed; false with `error` naming the file and line otherwise.
-bool placeGauges(Renderer& renderer, Panel& panel, const PanelLayout& layout, const PanelWindow& window,
-                 std::vector<PlacedGauge>& out, std::string& error);
+// the line's, or the width's share of the background's aspect. A line whose gauge does not
+// run (see openPanelModules), is not installed, shows nothing or has no usable default size
+// is a placeholder of the line's size (panelDefaults.placeholderSide where it gives none).
+std::vector<PlacedGauge> placeGauges(Renderer& renderer, Panel& panel, const PanelLayout& layout,
+                                     const PanelWindow& window);
 
 // The largest window picture drawn.
 constexpr int maxWindowPictureSide = 16384;
@@ -91,17 +109,24 @@ constexpr int64_t maxWindowPicturePixels = int64_t(1) << 24;
 // pixel. False with `error` when beyond the bounds above.
 bool windowPictureSize(const PanelWindow& window, double scale, int& width, int& height, std::string& error);
 
-// The plain colour a window shows where its background is absent or transparent.
+// The plain colour a window shows where its background is absent or transparent, unless its
+// background_color= gives another.
 constexpr Rgb windowColour = panelGrey;
+Rgb colourOf(const PanelWindow& window);
 
 // The window as the panel shows it now, drawn at `scale`: the window's plain colour, its
-// background bitmap stretched over the design size (black transparent), then each gauge in
-// the order listed (a later gauge over an earlier one), placed and cut to the window. With
-// options.outlineMouse every gauge's mouse rectangles are outlined; showHidden does not
-// apply to a window. False with `error` when a gauge cannot be placed or the picture would
+// background bitmap stretched over the design size (black transparent), the placeholders,
+// then each gauge that runs in the order listed (a later gauge over an earlier one), placed
+// and cut to the window. With options.outlineMouse every gauge's mouse rectangles are
+// outlined; showHidden does not apply to a window. False with `error` when the picture would
 // be too large.
 bool renderWindow(Renderer& renderer, Panel& panel, const PanelLayout& layout, const PanelWindow& window, double scale,
                   const RenderOptions& options, Image& out, std::string& error);
+
+// What lies under the running gauges: colour, background and placeholders, in `picture`
+// (the window drawn at `scale`).
+void drawWindowLayer(Renderer& renderer, Image& picture, const PanelWindow& window,
+                     const std::vector<PlacedGauge>& gauges, double scale);
 
 // What a window shows of one gauge, for overlays: its shown area and the mouse rectangles
 // a click can reach there, each cut to the area and the window (design units).
@@ -117,8 +142,9 @@ struct WindowGaugeRects {
 };
 std::vector<WindowGaugeRects> windowGaugeRects(const std::vector<PlacedGauge>& gauges, const PanelWindow& window);
 
-// The gauge a window point reaches: the last gauge listed whose shown area holds the point
-// inside the window (so a later gauge covers an earlier one for clicks as in the picture),
+// The gauge a window point reaches: the last running gauge listed whose shown area holds the
+// point inside the window (so a later gauge covers an earlier one for clicks as in the
+// picture; a placeholder takes no clicks),
 // and the gauge point under it (rounded down to whole gauge pixels).
 struct WindowHit {
     size_t gauge = 0;  // index in the placed list
@@ -132,6 +158,12 @@ std::optional<WindowHit> gaugeAt(const std::vector<PlacedGauge>& gauges, const P
 // `hit`, when given, tells which gauge and point.
 int clickWindow(Panel& panel, const std::vector<PlacedGauge>& gauges, const PanelWindow& window, double x, double y,
                 std::optional<WindowHit>* hit = nullptr);
+
+// The windows and their placed gauges as text, one line a window and one a gauge:
+//   window 0 "Main panel": 1024x768, background main.bmp, 2 gauges
+//     gauge00 cowl_flaps at 630,600 size 168x120
+//     gauge01 LVLD\B767oh!OH_CPT at 816,0 size 441x441, placeholder: no such module
+std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout& layout);
 
 // Where the window drawn at `scale` stands on a screen of the given size by its position=:
 // 0, 1, 2 along the top (left, centre, right), 3, 4, 5 across the middle, 6, 7, 8 along the

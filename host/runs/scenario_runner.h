@@ -61,17 +61,12 @@ struct Runner {
     // The window a step names by its number in the panel opened last.
     const PanelWindow& window(const std::string& w) {
         if (!layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
-        const PanelWindow* found = layout->window(int(whole(w, 0, panelLimits::maxWindowNumber, "a window number")));
+        const PanelWindow* found = layout->window(int(whole(w, 0, panelLimits::maxWindowId, "a window number")));
         if (!found) fail(layout->name + " has no window " + w);
         return *found;
     }
 
-    std::vector<PlacedGauge> placed(const PanelWindow& window) {
-        std::vector<PlacedGauge> gauges;
-        std::string error;
-        if (!placeGauges(pictures(), panel, *layout, window, gauges, error)) fail(error);
-        return gauges;
-    }
+    std::vector<PlacedGauge> placed(const PanelWindow& window) { return placeGauges(pictures(), panel, *layout, window); }
 
     InstalledElement& element(Module& m, const std::string& w) {
         int64_t n = 0;

@@ -204,38 +204,18 @@ void compareStep(Runner& r, const Words& w) {
 // ---- panel windows ----
 
 void panelStep(Runner& r, const Words& w) {
-    // Named from the scenario's folder, as compare's references are.
+    // Named from the scenario's folder, as compare's references are: the panel file, or its
+    // panel or aircraft folder.
     const bool absolute = !w[1].empty() && (w[1][0] == '/' || w[1][0] == '\\' || (w[1].size() > 1 && w[1][1] == ':'));
     const std::string path = absolute ? w[1] : r.options.baseDir + "/" + w[1];
     auto layout = std::make_shared<PanelLayout>();
     std::string error;
-    if (!readPanelFile(path, *layout, error, w[1])) fail(error);
+    if (!loadPanel(path, "", *layout, error, w[1])) fail(error);
     if (!r.acting) return;
-    std::set<std::string> before;
-    for (const auto& m : r.panel.modules()) before.insert(m->name);
-    if (!openPanelModules(r.panel, *layout, r.options.moduleDirs, error)) fail(error);
-    std::vector<std::vector<PlacedGauge>> windows;
-    for (const PanelWindow& window : layout->windows) {
-        windows.emplace_back();
-        if (!placeGauges(r.pictures(), r.panel, *layout, window, windows.back(), error)) {
-            // Leaves the panel as it was: the modules this step opened go again.
-            std::vector<Module*> opened;
-            for (const auto& m : r.panel.modules())
-                if (!before.count(m->name)) opened.push_back(m.get());
-            for (Module* m : opened) r.panel.unload(m);
-            fail(error);
-        }
-    }
+    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
     r.layout = layout;
-    for (size_t i = 0; i < layout->windows.size(); ++i) {
-        const PanelWindow& window = layout->windows[i];
-        r.out << "  window " << window.number << " \"" << window.title << "\": " << window.width << "x" << window.height
-              << (window.file.empty() ? ", no background" : ", background " + window.file) << ", "
-              << window.gauges.size() << (window.gauges.size() == 1 ? " gauge" : " gauges") << "\n";
-        for (const PlacedGauge& g : windows[i])
-            r.out << "    gauge" << (g.line->number < 10 ? "0" : "") << g.line->number << " " << g.module->name << " at " << g.line->x << "," << g.line->y
-                  << " size " << formatDouble(g.width) << "x" << formatDouble(g.height) << "\n";
-    }
+    for (const PanelWarning& warning : layout->warnings) r.out << "  warning: " << layout->at(warning.line, warning.message) << "\n";
+    r.out << describeWindows(r.pictures(), r.panel, *layout);
 }
 
 void clickWindowStep(Runner& r, const Words& w) {
@@ -275,7 +255,6 @@ void renderWindowStep(Runner& r, const Words& w) {
     int width = 0, height = 0;
     std::string error;
     if (!windowPictureSize(window, o.scale, width, height, error)) fail(error);
-    r.placed(window);
     if (!r.acting) return;
     const Image image = r.picture(window, o);
     const std::string path = r.options.outputDir + "/" + w[3];
@@ -290,7 +269,6 @@ void compareWindowStep(Runner& r, const Words& w) {
     int width = 0, height = 0;
     std::string error;
     if (!windowPictureSize(window, o.scale, width, height, error)) fail(error);
-    r.placed(window);
     if (!r.acting) return;
     r.compare(r.picture(window, o), w[3], o);
 }
@@ -318,7 +296,8 @@ const VerbRow verbRows[] = {
      3, 5, sweepStep, nullptr, LiveUse::acts},
     {{"update", "update [N]", "N frames of every installed gauge: swept variables move, then update, generate 0, "
       "draw", true, false, true}, 1, 2, updateStep, nullptr, LiveUse::acts},
-    {{"panel", "panel PANEL.CFG", "open every gauge of an aircraft's panel file (named from the scenario's folder)",
+    {{"panel", "panel PANEL.CFG", "open every gauge of an aircraft's panel file, or of its aircraft or panel folder "
+      "(named from the scenario's folder)",
       false},
      2, 2, panelStep},
     {{"click", "click window N X Y", "click at a point of the panel's window N, in its design units", true, true}, 5,

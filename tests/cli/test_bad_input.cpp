@@ -167,7 +167,8 @@ TEST_F(BadInput, ScenarioStepsStopWithTheirLineAndReason) {
 }
 
 // One panel file, two commands: drawing a window and serving the panel read it and open its
-// modules the same way, so they stop with the same message and exit status.
+// modules the same way, so with --strict (every warning an error) they stop with the same
+// message and exit status.
 TEST_F(BadInput, RenderAndServeGiveTheSameVerdictOnAPanelFile) {
     struct PanelCase {
         const char* text;  // the panel.cfg; empty: no file at all
@@ -177,19 +178,21 @@ TEST_F(BadInput, RenderAndServeGiveTheSameVerdictOnAPanelFile) {
     };
     const PanelCase cases[] = {
         {"", 2, "panel.cfg: not found", "a panel file that does not exist"},
-        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!Wrong-Name, 0,0,40\n", 1,
-         "holds the gauge", "a module that holds another gauge"},
-        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=no_such_module!G, 0,0,40\n", 1,
-         "module not found: no_such_module", "a module found nowhere"},
-        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!G, 0,0,\n", 2,
-         "panel.cfg:6:", "a gauge line the reader refuses"},
+        {"[Window Titles]\nWindow00=Main\n", 2, "panel.cfg: no windows", "a panel without a window"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!Wrong-Name, 0,0,40\n", 2,
+         "panel.cfg:6: gauge cowl_flaps!Wrong-Name: cowl_flaps holds the gauge", "a module that holds another gauge"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=no_such_module!G, 0,0,40\n", 2,
+         "panel.cfg:6: gauge no_such_module!G: no such module; shown as a placeholder", "a module found nowhere"},
+        {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=100,100\ngauge00=cowl_flaps!G, 0,left\n", 2,
+         "panel.cfg:6: gauge00: its y is a whole number", "a gauge line the reader passes over"},
     };
     for (const PanelCase& c : cases) {
         const fs::path cfg = dir / "panel.cfg";
         fs::remove(cfg);
         if (*c.text) std::ofstream(cfg) << c.text;
-        const Outcome render = run({"render", "--panel", cfg.string(), "-o", (dir / "out" / "w.png").string()}, dir);
-        const Outcome serve = run({"serve", "--panel", cfg.string(), "--port", "0"}, dir);
+        const Outcome render =
+            run({"render", "--strict", "--panel", cfg.string(), "-o", (dir / "out" / "w.png").string()}, dir);
+        const Outcome serve = run({"serve", "--strict", "--panel", cfg.string(), "--port", "0"}, dir);
         EXPECT_EQ(render.exitCode, c.exitCode) << c.reason << ":\n" << render.output;
         EXPECT_EQ(serve.exitCode, c.exitCode) << c.reason << ":\n" << serve.output;
         EXPECT_NE(render.output.find(c.message), std::string::npos) << c.reason << ":\n" << render.output;

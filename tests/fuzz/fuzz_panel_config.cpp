@@ -2,9 +2,10 @@
 // Uses the panel host's panel file reader and bitmap file reader.
 //
 // Whatever the bytes, each reader must answer: the panel file reader either gives windows
-// within its bounds, each with a size or a background to take it from, or refuses with a
-// message that names the file; the bitmap reader either gives a picture of the size its header
+// within its bounds with warnings on lines of the file, or refuses with a message that names
+// the file; the bitmap reader either gives a picture of the size its header
 // says or says why not.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -24,18 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!layout.windows.empty(), "a panel read has windows");
         int previous = -1;
         for (const PanelWindow& w : layout.windows) {
-            check(w.number > previous && w.number <= maxWindowNumber, "windows in number order, within the bound");
+            check(w.number > previous && w.number <= maxWindowId, "windows in number order, within the bound");
+            check(w.virtualCockpit == (w.number >= virtualCockpitBase), "cockpits numbered after the windows");
             previous = w.number;
-            check(w.sizeGiven || !w.file.empty(), "a window has a size or a background to take it from");
-            check(!w.sizeGiven || (w.width >= 1 && w.width <= maxDesignSide && w.height >= 1 &&
-                                   w.height <= maxDesignSide),
-                  "a window's size within the bounds");
+            check(!w.widthGiven || (w.width >= 1 && w.width <= maxDesignSide), "a window's width within the bounds");
+            check(!w.heightGiven || (w.height >= 1 && w.height <= maxDesignSide), "a window's height within the bounds");
             check(w.position >= 0 && w.position <= 8, "a position on the screen");
             check(int(w.gauges.size()) <= maxGaugesPerWindow, "gauges per window bounded");
             for (const PanelGaugeLine& g : w.gauges) {
-                check(!g.module.empty() && !g.gauge.empty(), "a gauge line names a module and a gauge");
-                check(g.module.find('/') == std::string::npos && g.module.find('\\') == std::string::npos,
-                      "a module is named without a folder");
+                check(!g.module.empty(), "a gauge line names a module");
                 check(g.x >= -maxCoordinate && g.x <= maxCoordinate && g.y >= -maxCoordinate &&
                           g.y <= maxCoordinate,
                       "a gauge's place within the bounds");
@@ -43,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "a gauge's size within the bounds");
             }
         }
+        const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+        for (const PanelWarning& w : layout.warnings)
+            check(w.line >= 0 && size_t(w.line) <= lines && !w.message.empty(), "a warning on a line of the file");
     } else {
         check(error.rfind("panel.cfg", 0) == 0, "a refusal names the file");
     }

@@ -62,7 +62,7 @@ protected:
         const std::string path = write("panel.cfg", text);
         std::string error;
         ASSERT_TRUE(readPanelFile(path, layout, error, "panel.cfg")) << error;
-        ASSERT_TRUE(openPanelModules(panel, layout, dirs, error)) << error;
+        openPanelModules(panel, layout, dirs);
         panel.frame();
     }
 
@@ -74,12 +74,7 @@ protected:
         return image;
     }
 
-    std::vector<PlacedGauge> placed(size_t window) {
-        std::vector<PlacedGauge> gauges;
-        std::string error;
-        EXPECT_TRUE(placeGauges(renderer, panel, layout, layout.windows.at(window), gauges, error)) << error;
-        return gauges;
-    }
+    std::vector<PlacedGauge> placed(size_t window) { return placeGauges(renderer, panel, layout, layout.windows.at(window)); }
 
     double leverValue(const std::string& module, int element) {
         Module* m = panel.find(module);
@@ -219,10 +214,9 @@ TEST_F(PanelWindows, TheLastGaugeListedWinsWhereTwoOverlap) {
         const std::string path = write("panel.cfg", windowOf(1400, 700, c.lines));
         PanelLayout overlap;
         ASSERT_TRUE(readPanelFile(path, overlap, error)) << error;
-        ASSERT_TRUE(openPanelModules(fresh, overlap, dirs, error)) << error;
+        openPanelModules(fresh, overlap, dirs);
         fresh.frame();
-        std::vector<PlacedGauge> gauges;
-        ASSERT_TRUE(placeGauges(renderer, fresh, overlap, overlap.windows[0], gauges, error)) << error;
+        const std::vector<PlacedGauge> gauges = placeGauges(renderer, fresh, overlap, overlap.windows[0]);
         const std::optional<WindowHit> hit = gaugeAt(gauges, overlap.windows[0], 250, 100);
         ASSERT_TRUE(hit.has_value()) << c.what;
         EXPECT_EQ(hit->module->name, c.top) << c.what;
@@ -270,9 +264,8 @@ TEST_F(PanelWindows, WidthAndHeightWhenTheLineLeavesThemOut) {
         const std::string path = write("panel.cfg", windowOf(400, 300, gaugeLine(0, "cowl_flaps", c.rest)));
         PanelLayout one;
         ASSERT_TRUE(readPanelFile(path, one, error)) << error;
-        ASSERT_TRUE(openPanelModules(fresh, one, dirs, error)) << error;
-        std::vector<PlacedGauge> gauges;
-        ASSERT_TRUE(placeGauges(renderer, fresh, one, one.windows[0], gauges, error)) << error;
+        openPanelModules(fresh, one, dirs);
+        const std::vector<PlacedGauge> gauges = placeGauges(renderer, fresh, one, one.windows[0]);
         EXPECT_DOUBLE_EQ(gauges[0].width, c.width) << c.why;
         EXPECT_DOUBLE_EQ(gauges[0].height, c.height) << c.why;
         EXPECT_DOUBLE_EQ(gauges[0].scaleX, c.scaleX) << c.why;
@@ -297,7 +290,7 @@ TEST_F(PanelWindows, AGaugeAtItsOwnSizeOnAWholePlaceIsItsOwnPicture) {
                                                 std::to_string(background.width))));
         PanelLayout one;
         ASSERT_TRUE(readPanelFile(path, one, error)) << error;
-        ASSERT_TRUE(openPanelModules(fresh, one, dirs, error)) << error;
+        openPanelModules(fresh, one, dirs);
         ASSERT_EQ(fresh.modules().size(), 1u) << "the module already loaded is the one the panel uses";
         Image window;
         ASSERT_TRUE(renderWindow(renderer, fresh, one, one.windows[0], 1, {}, window, error)) << error;
@@ -344,30 +337,54 @@ TEST_F(PanelWindows, TheBackgroundIsStretchedOverTheDesignSizeBlackShowingTheWin
     EXPECT_EQ(pixelAt(stripes, 0, 0), (Rgb{half, half, half})) << "white reduced over the window colour";
 }
 
-TEST_F(PanelWindows, OpeningRefusesMissingModulesAndWrongGaugeNamesLeavingThePanelAsItWas) {
+TEST_F(PanelWindows, AGaugeTheHostCannotRunIsAPlaceholderAndTheRestRuns) {
     struct Case {
-        std::string lines;
-        std::string message;
+        std::string line;
+        std::string warning;
+        double width, height;
         const char* why;
     };
     const Case cases[] = {
-        {gaugeLine(0, "cowl_flaps", "0, 0") + "gauge01=no_such_module!Gauge, 0, 0\n",
-         "panel.cfg:7: module not found: no_such_module", "a module that is nowhere"},
-        {gaugeLine(0, "cowl_flaps", "0, 0") + "gauge01=engine_set!QTX-K7M-Cowlflaps-v4s, 0, 0\n",
-         "panel.cfg:7: engine_set holds the gauge \"QTX-K7M-Engine-Set-CFS-v1s\", not \"QTX-K7M-Cowlflaps-v4s\"",
-         "the gauge name of another module"},
-        {"gauge00=cowl_flaps!qtx-k7m-cowlflaps-v4s, 0, 0\n",
-         "panel.cfg:6: cowl_flaps holds the gauge \"QTX-K7M-Cowlflaps-v4s\", not \"qtx-k7m-cowlflaps-v4s\"",
-         "a gauge name is matched with its capitals"},
+        {"gauge01=no_such_module!Gauge, 200, 10, 80, 40\n",
+         "panel.cfg:7: gauge no_such_module!Gauge: no such module; shown as a placeholder", 80, 40,
+         "a module that is nowhere"},
+        {"gauge01=LVLD\\B767oh!OH_CPT, 200, 10\n",
+         "panel.cfg:7: gauge LVLD\\B767oh!OH_CPT: no such module; shown as a placeholder", 100, 100,
+         "a module in a folder, no size: the default square"},
+        {"gauge01=engine_set!QTX-K7M-Cowlflaps-v4s, 200, 10, 50\n",
+         "panel.cfg:7: gauge engine_set!QTX-K7M-Cowlflaps-v4s: engine_set holds the gauge "
+         "\"QTX-K7M-Engine-Set-CFS-v1s\", not \"QTX-K7M-Cowlflaps-v4s\"; shown as a placeholder",
+         50, 50, "the gauge name of another module"},
+        {"gauge01=cowl_flaps!qtx-k7m-cowlflaps-v4s, 200, 10, 60, 30\n",
+         "panel.cfg:7: gauge cowl_flaps!qtx-k7m-cowlflaps-v4s: cowl_flaps holds the gauge "
+         "\"QTX-K7M-Cowlflaps-v4s\", not \"qtx-k7m-cowlflaps-v4s\"; shown as a placeholder",
+         60, 30, "a gauge name is matched with its capitals"},
     };
     for (const Case& c : cases) {
         Panel fresh;
         PanelLayout one;
         std::string error;
-        ASSERT_TRUE(readPanelFile(write("panel.cfg", windowOf(400, 300, c.lines)), one, error, "panel.cfg")) << error;
-        EXPECT_FALSE(openPanelModules(fresh, one, dirs, error)) << c.why;
-        EXPECT_EQ(error, c.message) << c.why;
-        EXPECT_TRUE(fresh.modules().empty()) << c.why << ": the modules opened on the way are unloaded";
+        ASSERT_TRUE(readPanelFile(write("panel.cfg", windowOf(400, 300, gaugeLine(0, "cowl_flaps", "0, 0, 150") + c.line)),
+                                  one, error, "panel.cfg"))
+            << error;
+        openPanelModules(fresh, one, dirs);
+        ASSERT_EQ(one.warnings.size(), 1u) << c.why;
+        EXPECT_EQ(one.at(one.warnings[0].line, one.warnings[0].message), c.warning) << c.why;
+        const std::vector<PlacedGauge> gauges = placeGauges(renderer, fresh, one, one.windows[0]);
+        ASSERT_EQ(gauges.size(), 2u);
+        EXPECT_TRUE(gauges[0].runs()) << c.why << ": our gauge in the same window runs";
+        EXPECT_FALSE(gauges[1].runs()) << c.why;
+        EXPECT_EQ(gauges[1].width, c.width) << c.why;
+        EXPECT_EQ(gauges[1].height, c.height) << c.why;
+        EXPECT_FALSE(gaugeAt(gauges, one.windows[0], 201, 11).has_value()) << c.why << ": a placeholder takes no click";
+        EXPECT_TRUE(gaugeAt(gauges, one.windows[0], 10, 10).has_value()) << c.why;
+
+        fresh.frame();
+        Image window;
+        ASSERT_TRUE(renderWindow(renderer, fresh, one, one.windows[0], 1, {}, window, error)) << error;
+        EXPECT_FALSE(pixelAt(window, 201, 11) == windowColour) << c.why << ": the placeholder is drawn in its place";
+        EXPECT_EQ(pixelAt(window, 200 + int(c.width) + 2, 11), windowColour) << c.why << ": and no further";
+        EXPECT_EQ(drawnExtent(window, windowColour).x, 0) << c.why;
     }
 }
 

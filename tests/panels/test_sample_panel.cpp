@@ -33,16 +33,13 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(readPanelFile(samplePanel, layout, error)) << error;
-        ASSERT_TRUE(openPanelModules(panel, layout, {MODULE_DIR}, error)) << error;
+        openPanelModules(panel, layout, panelModuleDirs(layout, {MODULE_DIR}));
+        ASSERT_TRUE(layout.warnings.empty()) << "the sample panel reads without a warning: "
+                                             << layout.at(layout.warnings[0].line, layout.warnings[0].message);
         panel.frame();
     }
 
-    std::vector<PlacedGauge> placed(const PanelWindow& window) {
-        std::vector<PlacedGauge> gauges;
-        std::string error;
-        EXPECT_TRUE(placeGauges(renderer, panel, layout, window, gauges, error)) << error;
-        return gauges;
-    }
+    std::vector<PlacedGauge> placed(const PanelWindow& window) { return placeGauges(renderer, panel, layout, window); }
 
     Panel panel;
     Renderer renderer;

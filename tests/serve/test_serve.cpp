@@ -1258,7 +1258,7 @@ TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
     LivePanel live(18, false);
     live.moduleDirs = {MODULE_DIR};
     std::string error;
-    ASSERT_EQ(live.addPanel(std::string(PANEL_DIR) + "/panel.cfg", error), 0) << error;
+    ASSERT_EQ(live.addPanel(std::string(PANEL_DIR) + "/panel.cfg", "", error), 0) << error;
     std::vector<std::string> pictures;
     live.sendTo = [&](uint64_t, std::vector<host::live::ChannelMessage> messages) {
         for (auto& m : messages)
