@@ -240,8 +240,8 @@ TEST_F(PanelFile, RefusesBackgroundsItCannotShowNamingTheLine) {
     std::string cut = good.substr(0, good.size() - 5);
     std::string farPixels = good;
     farPixels[10] = char(0xFF);  // the pixels' offset
-    std::string fourBit = bmp8(2, 2, {{1, 1, 1}}, {0, 0, 0, 0});
-    fourBit[14 + 14] = 4;  // bit count
+    std::string sixtyFourBit = bmp8(2, 2, {{1, 1, 1}}, {0, 0, 0, 0});
+    sixtyFourBit[14 + 14] = 64;  // bit count
     struct Case {
         std::string bytes;  // "" for no file at all
         const char* says;
@@ -253,8 +253,9 @@ TEST_F(PanelFile, RefusesBackgroundsItCannotShowNamingTheLine) {
          "another format"},
         {"BM short", "cut short: no complete bitmap header", "a header cut short"},
         {cut, "cut short: a 4 x 2 picture needs 24 bytes of pixels", "pixels cut short"},
-        {fourBit, "a 4-bit picture; a window background is an 8- or 24-bit BMP", "another depth"},
-        {bmpFile(2, 2, 8, {{1, 1, 1}}, {0, 0, 0, 0}, {}, 1), "compressed (method 1)", "run-length encoded"},
+        {sixtyFourBit, "64 bits per pixel", "a depth Windows does not draw"},
+        {bmpFile(2, 2, 8, {{1, 1, 1}}, {0, 0, 0, 0}, {}, 1), "RLE data runs past the end of the picture",
+         "run-length data (four ends of row) for more rows than the picture has"},
         {farPixels, "outside the file", "a pixel offset past the end"},
     };
     for (const Case& c : cases) {
