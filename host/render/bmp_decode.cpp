@@ -257,7 +257,7 @@ struct Palette {
 Refusal readRows(const uint8_t* dib, const Layout& l, const Palette& palette, Bitmap& b) {
     const uint64_t rowBytes = stride(l);
     const unsigned bytesPerPixel = l.bits / 8;
-    const unsigned indexMask = (1u << l.bits) - 1;
+    const unsigned indexMask = l.bits <= 8 ? (1u << l.bits) - 1 : 0;  // paletted pictures only
     for (int32_t row = 0; row < l.height; ++row) {
         const uint8_t* src = dib + l.pixelOffset + rowBytes * uint64_t(l.topDown ? row : l.height - 1 - row);
         Rgb* dst = &b.pixels[size_t(row) * size_t(l.width)];
