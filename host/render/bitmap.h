@@ -26,16 +26,38 @@ struct Bitmap {
     static bool transparent(Rgb c) { return c.r == 0 && c.g == 0 && c.b == 0; }
 };
 
-// Decodes a bitmap resource: information header (40 bytes or a later, longer version),
-// colour table (biClrUsed entries, 0 meaning the full table for the bit depth), then the
-// pixel rows, padded to four bytes, bottom-up unless the height is negative. Uncompressed
-// 1-, 4-, 8-, 24- and 32-bit pictures are accepted; anything else, or data too short for
-// what the header promises, gives false.
+// The bounds of every bitmap read: larger than any panel picture, and far enough from the
+// integer limits that no size computed from them overflows. A picture wider or taller, or
+// with more pixels in all, is refused.
+constexpr int32_t largestBitmapSide = 1 << 14;
+constexpr uint64_t largestBitmapPixels = uint64_t(1) << 25;
+
+// One reader for every bitmap Windows draws, from a resource or from a file. It reads:
+//  - headers: the 12-byte OS/2 1.x core header (16-bit sizes, 3-byte colour table entries),
+//    the 40-byte information header and its 52- and 56-byte forms with masks, V4 (108
+//    bytes) and V5 (124 bytes), and the OS/2 2.x header (16 to 64 bytes) when it is plain:
+//    pixels per metre, rows bottom-up, RGB colours, no Huffman or 24-bit RLE compression;
+//  - 1, 2, 4 and 8 bits a pixel through the colour table (biClrUsed entries, 0 meaning the
+//    full table; a core header's table is full, or cut where a file's pixels start); 16 and
+//    32 bits through bit field masks (after a 40-byte header, or inside a longer one; by
+//    default 5-5-5 and 8-8-8; each mask one run of bits, the three apart, channels scaled
+//    to 0..255 rounding down; alpha ignored, as GDI does); 24 bits as blue, green, red;
+//  - uncompressed rows padded to four bytes, bottom-up or top-down (negative height), and
+//    RLE8 and RLE4 (runs, rows ended early, moves, the end mark; always bottom-up). Pixels
+//    an RLE picture skips are black, so transparent.
+// Refused, with `why` in plain words: a palette index past the table, RLE that runs off a row
+// or the picture or ends without its end mark, planes other than 1, masks empty, gapped or
+// overlapping, JPEG or PNG inside, a resolution no device has, an image size or file size
+// larger than the data, any read past the data, and sizes past the bounds above.
+
+// A DIB: information header, masks, colour table, then the pixels (a bitmap resource as a
+// module carries it). The short form is for callers that only need to know it decoded.
+bool decodeDib(const uint8_t* data, size_t size, Bitmap& out, std::string& why);
 bool decodeDib(const uint8_t* data, size_t size, Bitmap& out);
 
-// A Windows bitmap file: the file header ("BM", the pixels' offset), then an uncompressed 8-
-// or 24-bit picture as decodeDib reads it. False with `why` saying what is wrong; the
-// messages speak of a window background, the one such file the host reads.
+// A bitmap file: the 14-byte file header ("BM", the file size, where the pixels start), then
+// a DIB as decodeDib reads it, its pixels read from where the file header says. `why` does
+// not name the file; the caller adds which it was.
 bool decodeBmpFile(const uint8_t* data, size_t size, Bitmap& out, std::string& why);
 
 // A module's bitmap resources, decoded on first use and kept, for one renderer. Entries are
