@@ -96,6 +96,8 @@ bool openNamedPanel(const Invocation& in, const std::string& path, Panel& panel,
     std::string error;
     if (!loadPanel(path, in.text("--variant"), layout, error)) return fail(error), status = 2, false;
     openPanelModules(panel, layout, panelModuleDirs(layout, in.moduleDirs));
+    Renderer renderer;
+    warnOfPlaceholders(renderer, panel, layout);
     for (const PanelWarning& w : layout.warnings) notes << layout.at(w.line, w.message) << "\n";
     if (strict && !layout.warnings.empty()) {
         fail(std::to_string(layout.warnings.size()) + (layout.warnings.size() == 1 ? " warning" : " warnings") +

@@ -311,6 +311,7 @@ private:
     nlohmann::json eventWindow(size_t first);
     nlohmann::json magnetoJson();
     nlohmann::json windowsJson();
+    nlohmann::json panelWarningsJson();  // the served panel file's warnings, as lint words them
     Response windowClick(const nlohmann::json& request);
 
     // The push channel (serve_live.cpp); the caller holds the lock.

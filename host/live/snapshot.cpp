@@ -130,9 +130,17 @@ json LivePanel::describePanel() {
             {"watch", watch_},
             {"modules", modules},
             {"variables", variables},
-            {"panelFile", layout_ ? layout_->name : ""},
+            {"panelFile", layout_ ? toUtf8(layout_->name) : ""},
+            {"panelWarnings", panelWarningsJson()},
             {"build", {{"failed", build_.failed}, {"modules", build_.modules}, {"log", build_.log}}},
             {"windows", windowsJson()}};
+}
+
+json LivePanel::panelWarningsJson() {
+    json list = json::array();
+    if (layout_)
+        for (const PanelWarning& w : layout_->warnings) list.push_back(toUtf8(layout_->at(w.line, w.message)));
+    return list;
 }
 
 // The magneto block as the overheads see it, or null before one of them has made it.

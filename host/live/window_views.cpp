@@ -44,6 +44,7 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
     };
     openPanelModules(panel_, *layout, panelModuleDirs(*layout, moduleDirs), open);
     std::lock_guard<std::mutex> guard(lock_);
+    warnOfPlaceholders(renderer_, panel_, *layout);
     // The session is replayed from the same panel file; the modules it opens are not loaded
     // again by name.
     std::erase_if(initialLoads_, [&](const std::string& l) { return added.count(l.substr(5)) != 0; });
@@ -58,8 +59,7 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
 std::vector<std::string> LivePanel::panelWarnings() {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<std::string> out;
-    if (layout_)
-        for (const PanelWarning& w : layout_->warnings) out.push_back(layout_->at(w.line, w.message));
+    for (const json& w : panelWarningsJson()) out.push_back(w.get<std::string>());
     return out;
 }
 

@@ -287,10 +287,11 @@ private:
             int64_t low, high;
             const char* what;
         };
+        // A width or height of 0 is one not given, as the simulator reads it.
         const Field numbers[] = {{&g.x, -maxCoordinate, maxCoordinate, "x"},
                                  {&g.y, -maxCoordinate, maxCoordinate, "y"},
-                                 {&g.width, 1, maxDesignSide, "width"},
-                                 {&g.height, 1, maxDesignSide, "height"}};
+                                 {&g.width, 0, maxDesignSide, "width"},
+                                 {&g.height, 0, maxDesignSide, "height"}};
         for (size_t i = 0; i < 4 && i + 1 < f.size(); ++i) {
             if (f[i + 1].empty()) continue;
             int64_t v = 0;
@@ -390,8 +391,10 @@ void settleSize(PanelLayout& layout, PanelWindow& w) {
             return;
         }
         w.width = panelDefaults::windowWidth;
+        if (!w.heightGiven) w.height = std::max(1, int(std::lround(w.width * panelDefaults::windowAspect)));
         layout.warn(w.line, "[" + w.section + "] has no size_mm= and no background to take its size from; drawn " +
-                                std::to_string(w.width) + " wide");
+                                std::to_string(w.width) + "x" + std::to_string(w.height));
+        return;
     }
     if (!w.heightGiven) {
         if (b) {
@@ -495,6 +498,9 @@ bool parsePanelConfig(std::string_view text, const std::string& name, PanelLayou
         error = e.message;
         return false;
     }
+    // A window without a background has its size now; one with a background waits for it.
+    for (PanelWindow& w : layout.windows)
+        if (w.file.empty()) settleSize(layout, w);
     layout.folder = out.folder;
     out = std::move(layout);
     return true;
@@ -520,8 +526,8 @@ bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error
                 w.background = std::move(bitmap);
             if (!w.background)
                 layout.warn(w.fileLine, "background " + w.file + ": " + why + "; the window is drawn in its colour");
+            settleSize(layout, w);
         }
-        settleSize(layout, w);
     }
     out = std::move(layout);
     return true;

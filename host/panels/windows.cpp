@@ -232,6 +232,19 @@ int clickWindow(Panel& panel, const std::vector<PlacedGauge>& gauges, const Pane
     return found ? panel.click(*found->module, found->x, found->y) : 0;
 }
 
+void warnOfPlaceholders(Renderer& renderer, Panel& panel, PanelLayout& layout) {
+    std::vector<PanelWarning> found;
+    for (const PanelWindow& window : layout.windows)
+        for (const PlacedGauge& g : placeGauges(renderer, panel, layout, window)) {
+            if (g.runs()) continue;
+            const bool named = std::any_of(layout.warnings.begin(), layout.warnings.end(), [&](const PanelWarning& w) {
+                return w.line == g.line->line && w.message.ends_with("shown as a placeholder");
+            });
+            if (!named) found.push_back({g.line->line, "gauge " + g.line->label() + ": " + g.why + "; shown as a placeholder"});
+        }
+    for (PanelWarning& w : found) layout.warn(w.line, std::move(w.message));
+}
+
 bool loadPanel(const std::string& path, const std::string& variant, PanelLayout& out, std::string& error,
                const std::string& name) {
     std::string file;
@@ -242,7 +255,8 @@ bool loadPanel(const std::string& path, const std::string& variant, PanelLayout&
 std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout& layout) {
     std::string out;
     for (const PanelWindow& window : layout.windows) {
-        out += "  window " + std::to_string(window.number) + " \"" + window.title + "\": " +
+        out += "  window " + std::to_string(window.number) +
+               (window.virtualCockpit ? " [" + window.section + "]: " : " \"" + window.title + "\": ") +
                std::to_string(window.width) + "x" + std::to_string(window.height) +
                (window.file.empty() ? ", no background"
                                     : ", background " + window.file + (window.background ? "" : " (not read)")) +
@@ -253,6 +267,7 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
             out += "    gauge" + std::string(g.line->number < 10 ? "0" : "") + std::to_string(g.line->number) + " " +
                    (g.runs() ? g.module->name : g.line->label()) + " at " + std::to_string(g.line->x) + "," +
                    std::to_string(g.line->y) + " size " + formatDouble(g.width) + "x" + formatDouble(g.height) +
+                   (g.line->parameter.empty() ? "" : ", parameter " + g.line->parameter) +
                    (g.runs() ? "" : ", placeholder: " + g.why) + "\n";
     }
     return out;

@@ -101,6 +101,10 @@ struct PlacedGauge {
 std::vector<PlacedGauge> placeGauges(Renderer& renderer, Panel& panel, const PanelLayout& layout,
                                      const PanelWindow& window);
 
+// A warning for every placeholder no warning names yet (a gauge not installed, or without a
+// usable size), as openPanelModules gives for the modules it could not open.
+void warnOfPlaceholders(Renderer& renderer, Panel& panel, PanelLayout& layout);
+
 // The largest window picture drawn.
 constexpr int maxWindowPictureSide = 16384;
 constexpr int64_t maxWindowPicturePixels = int64_t(1) << 24;

@@ -147,6 +147,7 @@ TEST(PanelConfig, ReadsEveryGaugeLineFormTheSimulatorsRead) {
          "a parameter naming a file"},
         {"gauge00=Config!Keystrokes,  0,0,", "Config", "Keystrokes", 0, 0, 0, 0, "", "a trailing comma"},
         {"gauge00=cowl_flaps!G, 1, 2, , 20", "cowl_flaps", "G", 1, 2, 0, 20, "", "an empty width, a height"},
+        {"gauge00=cowl_flaps!G, 1, 2, 0, 0", "cowl_flaps", "G", 1, 2, 0, 0, "", "a size of 0: not given"},
         {"gauge00\t=\tcowl_flaps ! G ,\t-4 , 80", "cowl_flaps", "G", -4, 80, 0, 0, "", "tabs and spaces around"},
         {"gauge000=cowl_flaps!G, 5, 6", "cowl_flaps", "G", 5, 6, 0, 0, "", "three digits"},
     };
@@ -245,7 +246,8 @@ TEST(PanelConfig, PassesOverWhatTheSimulatorPassesOverWithOneWarningEach) {
          "no tenth screen position"},
         {oneWindow("visible=yes\n"), 6, "visible= is 0 or 1, got 'yes'", "visible is 0 or 1"},
         {oneWindow("file=C:\\panels\\main.bmp\n"), 6, "file= is a bitmap in the panel's folder", "a drive path"},
-        {titles + "[Window00]\nsize_mm=abc\n", 4, "size_mm= is WIDTH or WIDTH,HEIGHT", "a size that is no number"},
+        {titles + "[Window00]\nfile=main.bmp\nsize_mm=abc\n", 5, "size_mm= is WIDTH or WIDTH,HEIGHT",
+         "a size that is no number"},
         {titles + "Window01=Radio\n[Window00]\nsize_mm=1,1\n", 3, "Window01 is titled but there is no [Window01] section",
          "a title without its window"},
         {oneWindow("[Window01]\nsize_mm=10,10\n"), 6,
@@ -301,7 +303,9 @@ TEST(PanelConfig, RefusesOnlyWhatLeavesNothingToDraw) {
         {oneWindow("gauge00=cowl_flaps!G, 99999, 2\n"), "panel.cfg:6: ",
          "the gauge's x is a whole number from -16384 to 16384, got '99999'", "a place far off every window"},
         {oneWindow("gauge00=cowl_flaps!G, 1, 2, 150, 1000000\n"), "panel.cfg:6: ",
-         "the gauge's height is a whole number from 1 to 16384, got '1000000'", "an absurd height"},
+         "the gauge's height is a whole number from 0 to 16384, got '1000000'", "an absurd height"},
+        {oneWindow("gauge00=cowl_flaps!G, 1, 2, -150\n"), "panel.cfg:6: ",
+         "the gauge's width is a whole number from 0 to 16384, got '-150'", "a negative width"},
         {"[Window Titles]\nWindow00=" + std::string(300, 't') + "\n", "panel.cfg:2: ",
          "a window title longer than 255 characters", "a title is bounded"},
     };
@@ -367,8 +371,8 @@ TEST_F(PanelFile, SizesAWindowFromItsBackgroundsAspectOrTheDefault) {
     EXPECT_EQ(layout.windows[2].width, panelDefaults::windowWidth) << "neither size nor background";
     EXPECT_EQ(layout.windows[2].height, 480);
     EXPECT_EQ(allWarnings(layout),
-              "panel.cfg:9: [Window01]'s height follows its background, which the host has not; drawn 1600x1200\n"
-              "panel.cfg:11: [Window02] has no size_mm= and no background to take its size from; drawn 640 wide\n");
+              "panel.cfg:8: [Window01]'s height follows its background, which the host has not; drawn 1600x1200\n"
+              "panel.cfg:10: [Window02] has no size_mm= and no background to take its size from; drawn 640x480\n");
 }
 
 TEST_F(PanelFile, DrawsAWindowWhoseBackgroundCannotBeReadInItsColourWithAWarning) {

@@ -65,7 +65,7 @@ TEST_F(PanelScenario, OpensAPanelAndClicksAndDrawsItsWindows) {
     const char* expected[] = {
         "  window 0 \"Main\": 400x200, no background, 1 gauge\n"
         "    gauge00 cowl_flaps at 10,20 size 150x58.5\n"
-        "  window 2 \"Copy\": 300x117, no background, 1 gauge\n"
+        "  window 2 \"Copy\": 300x117, no background, 1 gauge, not opened by the simulator\n"
         "    gauge00 cowl_flaps at 0,0 size 300x117\n",
         "> click window 0 150 70\n  reaches cowl_flaps at 280,100\n",
         "> click window 2 280 100\n  reaches cowl_flaps at 280,100\n",
@@ -79,6 +79,33 @@ TEST_F(PanelScenario, OpensAPanelAndClicksAndDrawsItsWindows) {
     EXPECT_TRUE(fs::exists(dir / "out" / "main.png"));
 }
 
+TEST_F(PanelScenario, AGaugeThatCannotRunIsAPlaceholderThatTakesNoClicks) {
+    int result = -1;
+    const std::string transcript = run("panel lost.cfg\n"
+                                       "click window 0 50 50\n"
+                                       "click window 0 150 70\n"
+                                       "kill cowl_flaps\n"
+                                       "render window 0 killed.png\n"
+                                       "unload cowl_flaps\n"
+                                       "click window 0 150 70\n",
+                                       result);
+    EXPECT_EQ(result, 0) << transcript;
+    const char* expected[] = {
+        "> panel lost.cfg\n"
+        "  warning: lost.cfg:6: gauge lost_module!Lost: no such module; shown as a placeholder\n"
+        "  window 0 \"Main\": 400x200, no background, 2 gauges\n"
+        "    gauge00 cowl_flaps at 10,20 size 150x58.5\n"
+        "    gauge01 lost_module!Lost at 0,0 size 100x100, placeholder: no such module\n",
+        "> click window 0 50 50\n  reaches cowl_flaps at 80,60\n",
+        "> click window 0 150 70\n  reaches cowl_flaps at 280,100\n",
+        "  rendered killed.png 400x200\n",
+        "> unload cowl_flaps\n",
+    };
+    for (const char* e : expected) EXPECT_NE(transcript.find(e), std::string::npos) << e << "\nin:\n" << transcript;
+    EXPECT_NE(transcript.rfind("> click window 0 150 70\n  no gauge there\n"), std::string::npos)
+        << "a gauge unloaded by a step becomes a placeholder:\n" << transcript;
+}
+
 TEST_F(PanelScenario, BadStepsStopTheRunWithTheirMessage) {
     struct Case {
         std::string steps;
@@ -89,15 +116,12 @@ TEST_F(PanelScenario, BadStepsStopTheRunWithTheirMessage) {
     const Case cases[] = {
         {"click window 0 1 1\n", "no panel is open (a 'panel PANEL.CFG' step opens one)", 0, "no panel yet"},
         {"panel absent.cfg\n", "absent.cfg: not found", 0, "no such file"},
-        {"panel lost.cfg\n", "lost.cfg:6: module not found: lost_module", 0,
-         "a missing module; the module opened on the way is unloaded again"},
-        {"load cowl_flaps\npanel lost.cfg\n", "lost.cfg:6: module not found: lost_module", 1,
-         "a module loaded before the step stays"},
         {"panel panel/panel.cfg\nclick window 1 1 1\n", "panel/panel.cfg has no window 1", 1, "no such window"},
         {"panel panel/panel.cfg\nclick window 0 1\n", "usage: click window N X Y", 1, "a word short"},
         {"panel panel/panel.cfg\nclick window 0 left 1\n", "not a finite number: left", 1, "a word for a number"},
-        {"panel panel/panel.cfg\nclick window 100 1 1\n", "a window number is a whole number from 0 to 99, got 100",
-         1, "window numbers end at 99"},
+        {"panel panel/panel.cfg\nclick window 100 1 1\n", "panel/panel.cfg has no window 100", 1, "no such cockpit"},
+        {"panel panel/panel.cfg\nclick window 200 1 1\n", "a window number is a whole number from 0 to 199, got 200",
+         1, "window numbers end at 199"},
         {"panel panel/panel.cfg\nrender window 0 ../main.png\n", "a picture is named by a path inside the output folder",
          1, "a picture outside the output folder"},
         {"panel panel/panel.cfg\nrender window 0 main.png scale 0\n", "a window's scale is above 0 and at most 8", 1,
@@ -110,10 +134,6 @@ TEST_F(PanelScenario, BadStepsStopTheRunWithTheirMessage) {
         {"panel panel/panel.cfg\nrender window 0 main.png scale 8 scale 8 mouse extra\n", "usage: render window N FILE.png",
          1, "too many words"},
         {"panel panel/panel.cfg\ncompare window 0 absent.png\n", "cannot read reference", 1, "no reference"},
-        {"panel panel/panel.cfg\nunload cowl_flaps\nclick window 0 150 70\n", "module not loaded: cowl_flaps", 0,
-         "a module the panel uses unloaded by a step"},
-        {"panel panel/panel.cfg\nkill cowl_flaps\nrender window 0 main.png\n", "cowl_flaps's gauge is not installed", 1,
-         "a gauge killed by a step"},
     };
     for (const Case& c : cases) {
         Panel fresh;

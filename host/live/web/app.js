@@ -462,8 +462,12 @@ function windowInfo(w) {
                    height: r.rect.height, action: `${g.module} rect ${r.number}` });
   const place = ['top left', 'top centre', 'top right', 'middle left', 'centre', 'middle right', 'bottom left',
                  'bottom centre', 'bottom right'][w.position] || '';
+  // Gauges the host cannot run are drawn as placeholders; the card says how many.
+  const placeholders = w.gauges.filter((g) => g.placeholder).length;
   return { name: windowKey(w.number), window: w.number, generation: 0, error: w.error || '', rects,
-           gauge: `${w.title || 'untitled'}${w.ident ? ' · ' + w.ident : ''} · ${place}${w.visible ? '' : ' · hidden at start'}`,
+           gauge: `${w.title || w.section || 'untitled'}${w.ident ? ' · ' + w.ident : ''} · ${place}` +
+                  `${w.visible ? '' : ' · hidden at start'}${w.opens === false ? ' · not opened by the simulator' : ''}` +
+                  `${placeholders ? ` · ${placeholders} not loaded (placeholders)` : ''}`,
            position: w.position, visible: w.visible };
 }
 
@@ -519,7 +523,16 @@ function applyPanel(p) {
     }
   }
   buildVariables(p.variables);
+  showPanelWarnings(p);
   liveStatus();
+}
+
+// The served panel file's warnings, each with its line, as `panelhost lint` lists them.
+function showPanelWarnings(p) {
+  const list = p.panelWarnings || [];
+  $('panel-box').hidden = !p.panelFile;
+  $('panel-count').textContent = p.panelFile ? `· ${list.length} warning${list.length === 1 ? '' : 's'}` : '';
+  $('panel-warnings').textContent = list.length ? list.join('\n') : `${p.panelFile}: nothing to say`;
 }
 
 function readersText(v) {
