@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/code_page.h"
 #include "host/core/elements.h"
 #include "host/core/reading.h"
 #include "host/core/numbers.h"
@@ -32,18 +33,7 @@ void asText(Response& r) {
         r.body = r.json.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string toUtf8(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string toUtf8(std::string_view text) { return codePageToUtf8(text); }
 
 bool wholeNumber(const json& j, int64_t low, int64_t high, int64_t& out) {
     if (j.is_number_integer()) {

@@ -24,7 +24,7 @@ Response jsonResponse(const json& j);
 // The JSON answer as the text of its body, for HTTP.
 void asText(Response& r);
 
-// Gauge texts are single-byte Windows text; bytes above 127 are taken as Latin-1.
+// Gauge texts are single-byte Windows text, shown as UTF-8 (see core/code_page.h).
 std::string toUtf8(std::string_view text);
 
 // A JSON number that is a whole number from low to high.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "frame/simulator.h"
+#include "host/core/code_page.h"
 #include "host/core/elements.h"
 #include "host/core/numbers.h"
 #include "host/core/reading.h"
@@ -130,7 +131,7 @@ json LivePanel::describePanel() {
             {"watch", watch_},
             {"modules", modules},
             {"variables", variables},
-            {"panelFile", layout_ ? toUtf8(layout_->name) : ""},
+            {"panelFile", layout_ ? shownText(layout_->name) : ""},
             {"panelWarnings", panelWarningsJson()},
             {"build", {{"failed", build_.failed}, {"modules", build_.modules}, {"log", build_.log}}},
             {"windows", windowsJson()}};
@@ -139,7 +140,7 @@ json LivePanel::describePanel() {
 json LivePanel::panelWarningsJson() {
     json list = json::array();
     if (layout_)
-        for (const PanelWarning& w : layout_->warnings) list.push_back(toUtf8(layout_->at(w.line, w.message)));
+        for (const PanelWarning& w : layout_->warnings) list.push_back(shownText(layout_->at(w.line, w.message)));
     return list;
 }
 

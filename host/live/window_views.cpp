@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/core/code_page.h"
 #include "host/core/module_file.h"
 #include "host/core/numbers.h"
 #include "host/panels/windows.h"
@@ -69,8 +70,8 @@ json LivePanel::windowsJson() {
     for (const PanelWindow& window : layout_->windows) {
         json w{{"number", window.number},
                {"section", window.section},
-               {"title", toUtf8(window.title)},
-               {"ident", toUtf8(window.ident)},
+               {"title", shownText(window.title)},
+               {"ident", shownText(window.ident)},
                {"visible", window.visible},
                {"opens", window.opens},
                {"position", window.position},
@@ -83,12 +84,13 @@ json LivePanel::windowsJson() {
             json rects = json::array();
             for (const WindowGaugeRects::Mouse& m : r.mouse)
                 rects.push_back({{"number", m.number}, {"cursor", m.cursor}, {"rect", designJson(m.rect)}});
-            json gauge{{"module", g.runs() ? g.module->name : toUtf8(g.line->module)},
-                       {"gauge", toUtf8(g.line->gauge)},
+            json gauge{{"module", g.runs() ? g.module->name : shownText(g.line->module)},
+                       {"gauge", shownText(g.line->gauge)},
                        {"line", g.line->line},
                        {"area", designJson(r.area)},
                        {"rects", rects}};
-            if (!g.runs()) gauge["placeholder"] = toUtf8(g.why);
+            if (!g.line->parameter.empty()) gauge["parameter"] = shownText(g.line->parameter);
+            if (!g.runs()) gauge["placeholder"] = shownText(g.why);
             list.push_back(gauge);
         }
         w["gauges"] = list;

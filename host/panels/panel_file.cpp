@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 
+#include "host/core/code_page.h"
 #include "host/core/numbers.h"
 #include "host/panels/profile.h"
 #include "host/render/bitmap.h"
@@ -428,7 +429,7 @@ const PanelWindow* PanelLayout::window(int number) const {
 }
 
 std::string PanelLayout::at(int line, const std::string& text) const {
-    return name + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
+    return name + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + shownText(text);
 }
 
 void PanelLayout::warn(int line, std::string message) {

@@ -127,7 +127,8 @@ struct PanelLayout {
     std::map<std::string, PanelModuleState> modules;  // by PanelGaugeLine::moduleKey
 
     const PanelWindow* window(int number) const;
-    // "panel.cfg:12: text" (or "panel.cfg: text" for line 0).
+    // "panel.cfg:12: text" (or "panel.cfg: text" for line 0), the text as UTF-8 (see
+    // core/code_page.h: the file's bytes may be in the Windows code page).
     std::string at(int line, const std::string& text) const;
     void warn(int line, std::string message);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/code_page.h"
 #include "host/core/module_file.h"
 #include "host/core/numbers.h"
 #include "host/render/fonts.h"
@@ -256,7 +257,7 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
     std::string out;
     for (const PanelWindow& window : layout.windows) {
         out += "  window " + std::to_string(window.number) +
-               (window.virtualCockpit ? " [" + window.section + "]: " : " \"" + window.title + "\": ") +
+               (window.virtualCockpit ? " [" + window.section + "]: " : " \"" + shownText(window.title) + "\": ") +
                std::to_string(window.width) + "x" + std::to_string(window.height) +
                (window.file.empty() ? ", no background"
                                     : ", background " + window.file + (window.background ? "" : " (not read)")) +
@@ -265,10 +266,10 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
                "\n";
         for (const PlacedGauge& g : placeGauges(renderer, panel, layout, window))
             out += "    gauge" + std::string(g.line->number < 10 ? "0" : "") + std::to_string(g.line->number) + " " +
-                   (g.runs() ? g.module->name : g.line->label()) + " at " + std::to_string(g.line->x) + "," +
+                   (g.runs() ? g.module->name : shownText(g.line->label())) + " at " + std::to_string(g.line->x) + "," +
                    std::to_string(g.line->y) + " size " + formatDouble(g.width) + "x" + formatDouble(g.height) +
-                   (g.line->parameter.empty() ? "" : ", parameter " + g.line->parameter) +
-                   (g.runs() ? "" : ", placeholder: " + g.why) + "\n";
+                   (g.line->parameter.empty() ? "" : ", parameter " + shownText(g.line->parameter)) +
+                   (g.runs() ? "" : ", placeholder: " + shownText(g.why)) + "\n";
     }
     return out;
 }

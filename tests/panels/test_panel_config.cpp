@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/code_page.h"
 #include "host/panels/panel_file.h"
 #include "panel_files.h"
 
@@ -281,6 +282,10 @@ TEST(PanelConfig, ReadsBytesAsTheProfileReaderDoes) {
     ASSERT_TRUE(parsePanelConfig(text, "panel.cfg", layout, error)) << error;
     ASSERT_EQ(layout.windows.size(), 1u);
     EXPECT_EQ(layout.windows[0].title, "Tableau de bord \xE9l\xE8ve") << "code page bytes kept as they are";
+    // Shown as UTF-8: bytes in the Windows code page converted, UTF-8 as an editor saved it kept.
+    EXPECT_EQ(shownText(layout.windows[0].title), "Tableau de bord \u00e9l\u00e8ve");
+    EXPECT_EQ(shownText("\x80 \x93x\x94 \x81"), "\u20ac \u201cx\u201d \u0081") << "the code page's upper half";
+    EXPECT_EQ(shownText("\u00e9l\u00e8ve"), "\u00e9l\u00e8ve") << "UTF-8 kept";
     EXPECT_EQ(layout.windows[0].height, 20);
     EXPECT_FALSE(layout.windows[0].visible);
     EXPECT_TRUE(layout.warnings.empty()) << allWarnings(layout);
