@@ -790,6 +790,30 @@ async function main() {
     await p.close();
     await stop(served);
   });
+
+  await check('an aircraft folder whose panel names gauges the host cannot run: placeholders, the file\'s warnings listed',
+              ['cowl_flaps'], async () => {
+    const aircraft = path.join(scratch, 'Aircraft', 'Twin');
+    fs.mkdirSync(path.join(aircraft, 'Panel'), { recursive: true });
+    fs.writeFileSync(path.join(aircraft, 'Panel', 'PANEL.CFG'),
+                     '[Window Titles]\r\nWindow00=Main\r\n[Views]\r\nVIEW_FORWARD_DIR=1,0,0\r\n' +
+                     '[Window00]\r\nsize_mm=640,240\r\ngauge00=LVLD\\Stock!Overhead, 20, 20, 200, 100\r\n' +
+                     'gauge01=cowl_flaps, 300, 20, 300\r\n');
+    const served = await serve(['--panel', aircraft]);
+    const { page: p } = await openPage(served.url);
+    const main = p.locator('.card[data-module="window 0"]');
+    await until(async () => (await main.count()) === 1, 5000, 'no card for the main window');
+    await until(() => p.evaluate(() => window.livePanel.colours('window 0') >= 3), 5000, 'the main window not drawn');
+    assert(/1 not loaded \(placeholders\)/.test(await main.textContent()), 'the card does not count its placeholder');
+    const box = p.locator('#panel-box');
+    assert(await box.isVisible(), 'the panel file box is not shown');
+    const text = await p.locator('#panel-warnings').textContent();
+    assert(/PANEL\.CFG:3: \[Views\] is not read by the host/.test(text) &&
+           /PANEL\.CFG:7: gauge LVLD\\Stock!Overhead: no such module; shown as a placeholder/.test(text),
+           `the panel file box says:\n${text}`);
+    await p.close();
+    await stop(served);
+  });
 }
 
 async function finish(code) {
