@@ -21,16 +21,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace panelLimits;
 
-// "window07" -> 7 for prefix "window": one to `digits` decimal digits after the prefix.
-bool numbered(std::string_view lowered, std::string_view prefix, size_t digits, int& number) {
-    if (lowered.size() <= prefix.size() || lowered.size() > prefix.size() + digits) return false;
-    if (lowered.substr(0, prefix.size()) != prefix) return false;
+// "window07" -> 7 for prefix "window": up to `digits` decimal digits after the prefix. The
+// simulator asks for each name as it writes it (two digits at least: "window07", "gauge12",
+// "gauge100"), so only that spelling is one it reads; `spelling` tells another one apart.
+enum class Spelling { none, read, other };
+Spelling numbered(std::string_view lowered, std::string_view prefix, size_t digits, int& number) {
+    if (lowered.size() <= prefix.size() || lowered.size() > prefix.size() + digits) return Spelling::none;
+    if (lowered.substr(0, prefix.size()) != prefix) return Spelling::none;
     number = 0;
-    for (char c : lowered.substr(prefix.size())) {
-        if (c < '0' || c > '9') return false;
+    const std::string_view suffix = lowered.substr(prefix.size());
+    for (char c : suffix) {
+        if (c < '0' || c > '9') return Spelling::none;
         number = number * 10 + (c - '0');
     }
-    return true;
+    return suffix.size() == std::max<size_t>(2, std::to_string(number).size()) ? Spelling::read : Spelling::other;
 }
 
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -92,12 +96,15 @@ public:
                 continue;
             }
             int n = 0;
+            const Spelling window = numbered(s.lowered, "window", 2, n);
+            const Spelling cockpit = window == Spelling::none ? numbered(s.lowered, "vcockpit", 2, n) : Spelling::none;
             if (s.lowered == "window titles") {
                 titles(s);
-            } else if (numbered(s.lowered, "window", 2, n)) {
-                window(s, n, false);
-            } else if (numbered(s.lowered, "vcockpit", 2, n)) {
-                window(s, n, true);
+            } else if (window == Spelling::read || cockpit == Spelling::read) {
+                this->window(s, n, cockpit == Spelling::read);
+            } else if (window == Spelling::other || cockpit == Spelling::other) {
+                out_.warn(s.line, "[" + s.name + "] is not read: the simulator reads [" +
+                                      (cockpit == Spelling::other ? "VCockpit" : "Window") + twoDigits(n) + "]");
             } else {
                 out_.warn(s.line, "[" + s.name + "] is not read by the host");
             }
@@ -123,7 +130,7 @@ private:
     void titles(const ProfileSection& s) {
         firstOfEach(s, [&](const ProfileEntry& e) {
             int n = 0;
-            if (!numbered(e.key, "window", 2, n)) {
+            if (numbered(e.key, "window", 2, n) != Spelling::read) {
                 out_.warn(e.line, e.name + "= in [" + s.name + "] is not a window title (WindowNN=TITLE), passed over");
                 return;
             }
@@ -143,7 +150,10 @@ private:
         std::string file;
         firstOfEach(s, [&](const ProfileEntry& e) {
             int g = 0;
-            if (numbered(e.key, "gauge", 3, g)) return gauge(w, e, g);
+            const Spelling gaugeKey = numbered(e.key, "gauge", 3, g);
+            if (gaugeKey == Spelling::read) return gauge(w, e, g);
+            if (gaugeKey == Spelling::other)
+                return out_.warn(e.line, e.name + "= is not read: the simulator reads gauge" + twoDigits(g) + "=");
             const KeyRow* row = nullptr;
             for (const KeyRow& r : keyRows)
                 if (e.key == r.name && (r.cockpit || !cockpit)) row = &r;
@@ -346,11 +356,13 @@ private:
                     out_.warn(w.line, "ident=" + w.ident + " is given to another window too (line " +
                                           std::to_string(it->second) + ")");
         }
-        for (auto& [n, t] : titles_)
+        for (const auto& title : titles_) {
+            const int n = title.first;
             if (std::none_of(windows_.begin(), windows_.end(),
                              [&](const PanelWindow& w) { return !w.virtualCockpit && w.number == n; }))
-                out_.warn(t.second, "Window" + twoDigits(n) + " is titled but there is no [Window" + twoDigits(n) +
-                                        "] section");
+                out_.warn(title.second.second, "Window" + twoDigits(n) + " is titled but there is no [Window" +
+                                                   twoDigits(n) + "] section");
+        }
         if (windows_.empty())
             fail(0, "no windows: a panel lists them in [Window Titles] and gives each a [WindowNN] section "
                     "(or has [VCockpitNN] sections)");

@@ -275,8 +275,12 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
 }
 
 Rect windowOnScreen(const PanelWindow& window, int screenWidth, int screenHeight, double scale) {
-    const int width = int(std::clamp(std::round(window.width * scale), 1.0, double(maxWindowPictureSide)));
-    const int height = int(std::clamp(std::round(window.height * scale), 1.0, double(maxWindowPictureSide)));
+    auto side = [](double v) { return int(std::clamp(std::round(v), 1.0, double(maxWindowPictureSide))); };
+    const auto& size = window.screenSize;
+    const int width = side(size ? (*size)[0] * screenWidth : window.width * scale);
+    const int height = side(size ? (*size)[1] * screenHeight : window.height * scale);
+    if (const auto& at = window.screenPosition)
+        return {int(std::lround((*at)[0] * screenWidth)), int(std::lround((*at)[1] * screenHeight)), width, height};
     const int position = std::clamp(window.position, 0, 8);
     auto along = [](int place, int screen, int size) {
         return place == 0 ? 0 : place == 1 ? (screen - size) / 2 : screen - size;

@@ -172,7 +172,8 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
 // Where the window drawn at `scale` stands on a screen of the given size by its position=:
 // 0, 1, 2 along the top (left, centre, right), 3, 4, 5 across the middle, 6, 7, 8 along the
 // bottom. A window larger than the screen overhangs it evenly when centred, else on the far
-// side.
+// side. window_size= (fractions of the screen) gives its size instead of the scale, and
+// window_pos= (fractions of the screen) its top-left corner instead of position=.
 Rect windowOnScreen(const PanelWindow& window, int screenWidth, int screenHeight, double scale);
 
 }  // namespace host

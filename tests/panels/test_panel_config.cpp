@@ -43,7 +43,7 @@ TEST(PanelConfig, ReadsTitlesWindowsAndGaugeLinesInAnyCaseWithComments) {
         "position=7\r\n"
         "ident=MAIN\r\n"
         "gauge02=engine_set!QTX-K7M-Engine-Set-CFS-v1s, 339, 60, 226\r\n"
-        "Gauge1=cowl_flaps!QTX-K7M-Cowlflaps-v4s,687,530   // its default width\r\n"
+        "Gauge01=cowl_flaps!QTX-K7M-Cowlflaps-v4s,687,530   // its default width\r\n"
         "gauge00=altimeter_pair!QTX-K7M-Altimeter-Double-FS98-v1sfo, -4, 80, 180, 200\r\n"
         "\r\n"
         "[Views]\r\n"
@@ -150,7 +150,7 @@ TEST(PanelConfig, ReadsEveryGaugeLineFormTheSimulatorsRead) {
         {"gauge00=cowl_flaps!G, 1, 2, , 20", "cowl_flaps", "G", 1, 2, 0, 20, "", "an empty width, a height"},
         {"gauge00=cowl_flaps!G, 1, 2, 0, 0", "cowl_flaps", "G", 1, 2, 0, 0, "", "a size of 0: not given"},
         {"gauge00\t=\tcowl_flaps ! G ,\t-4 , 80", "cowl_flaps", "G", -4, 80, 0, 0, "", "tabs and spaces around"},
-        {"gauge000=cowl_flaps!G, 5, 6", "cowl_flaps", "G", 5, 6, 0, 0, "", "three digits"},
+        {"gauge100=cowl_flaps!G, 5, 6", "cowl_flaps", "G", 5, 6, 0, 0, "", "three digits"},
     };
     for (const Case& c : cases) {
         std::vector<PanelWarning> warnings;
@@ -261,6 +261,12 @@ TEST(PanelConfig, PassesOverWhatTheSimulatorPassesOverWithOneWarningEach) {
         {oneWindow("ident=" + std::string(5000, 'a') + "\n"), 6, "a line longer than 4096 characters, passed over",
          "the line length is bounded"},
         {oneWindow("[Window Titles\n"), 6, "is not a [SECTION] line", "an unclosed header"},
+        {oneWindow("gauge1=cowl_flaps!G, 1, 2\n"), 6, "gauge1= is not read: the simulator reads gauge01=",
+         "a gauge number written with one digit"},
+        {oneWindow("gauge007=cowl_flaps!G, 1, 2\n"), 6, "gauge007= is not read: the simulator reads gauge07=",
+         "a gauge number written with three digits"},
+        {oneWindow("[Window0]\nsize_mm=1,1\n"), 6, "[Window0] is not read: the simulator reads [Window00]",
+         "one window under another spelling"},
     };
     for (const Case& c : cases) {
         PanelLayout layout;

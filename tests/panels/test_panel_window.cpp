@@ -37,7 +37,7 @@ std::string gaugeOf(const std::string& module) {
 
 // "gaugeNN=MODULE!NAME, rest"
 std::string gaugeLine(int number, const std::string& module, const std::string& rest) {
-    return "gauge" + std::to_string(number) + "=" + module + "!" + gaugeOf(module) + ", " + rest + "\n";
+    return std::string("gauge") + (number < 10 ? "0" : "") + std::to_string(number) + "=" + module + "!" + gaugeOf(module) + ", " + rest + "\n";
 }
 
 // A panel of one window of the given size (no background) holding these gauge lines.
@@ -416,6 +416,15 @@ TEST(WindowOnScreen, StandsWhereItsPositionSays) {
         window.position = c.position;
         EXPECT_EQ(windowOnScreen(window, 1024, 768, c.scale), c.expected) << c.where;
     }
+    // Fractions of the screen, as the later simulators save a window's place and size.
+    PanelWindow window;
+    window.width = 400;
+    window.height = 300;
+    window.position = 8;
+    window.screenSize = std::array<double, 2>{0.5, 0.25};
+    EXPECT_EQ(windowOnScreen(window, 1024, 768, 1), (Rect{512, 576, 512, 192})) << "window_size= and position=";
+    window.screenPosition = std::array<double, 2>{0.0, 0.292};
+    EXPECT_EQ(windowOnScreen(window, 1024, 768, 1), (Rect{0, 224, 512, 192})) << "window_pos= wins over position=";
 }
 
 TEST(WindowPicture, ItsSizeIsBounded) {
