@@ -122,7 +122,6 @@ int panelCommand(const Invocation& in) {
     for (const Action& a : actions)
         if (verb == a.name) action = &a;
     if (!action) throw UsageError{"panel does " + names + "; got '" + verb + "'"};
-    if (in.positional.size() < 2) throw UsageError{std::string("panel ") + action->name + " wants PANEL " + action->arguments};
     const Words words(in.positional.begin() + 2, in.positional.end());
     if (words.size() < action->minWords || words.size() > action->maxWords)
         throw UsageError{std::string("panel ") + action->name + " wants PANEL " + action->arguments};

@@ -212,7 +212,8 @@ bool PanelEditor::add(int window, const std::string& label, int64_t x, int64_t y
     if (const std::string why = outOfBounds({x, y, width, height}); !why.empty())
         return error = refusal(where + "the new gauge's " + why), false;
     if (int(w->gauges.size()) >= maxGaugesPerWindow)
-        return error = refusal(where + "already has " + std::to_string(maxGaugesPerWindow) + " gauges, the most one window holds"),
+        return error = refusal(where + "already has " + std::to_string(maxGaugesPerWindow) +
+                               " gauges, the most one window holds"),
                false;
 
     // The section as the reader found it: its gauge keys, its last setting line, and the

@@ -55,7 +55,8 @@ private:
     const PanelWindow* findWindow(int window, std::string& error) const;
     const PanelGaugeLine* findGauge(int window, int gauge, std::string& error) const;
     // One to four of the numbers X, Y, W, H of a gauge line set, the rest kept.
-    bool setNumbers(const PanelWindow& w, const PanelGaugeLine& g, const std::vector<std::optional<int64_t>>& numbers, std::string& error);
+    bool setNumbers(const PanelWindow& w, const PanelGaugeLine& g, const std::vector<std::optional<int64_t>>& numbers,
+                    std::string& error);
     static std::string outOfBounds(const std::vector<std::optional<int64_t>>& numbers);
     // The lines read again after an edit; back to `before` when they no longer read.
     bool settle(std::vector<Line> before, std::string& error);

@@ -280,7 +280,8 @@ TEST(PanelEditor, TheDiffShowsTheChangedLineWithThreeLinesOfContext) {
     PanelEditor last = loaded(quirkyFiles[5].text);
     ASSERT_TRUE(last.remove(0, 0, error)) << error;
     EXPECT_EQ(unifiedDiff(last.loaded(), last.text(), "panel.cfg"),
-              "--- a/panel.cfg\n+++ b/panel.cfg\n@@ -2,5 +2,4 @@\n Window00=Main\n Window01=Other\n [Window00]\n-size_mm=100\n-gauge00=a,1,2\n"
+              "--- a/panel.cfg\n+++ b/panel.cfg\n@@ -2,5 +2,4 @@\n Window00=Main\n Window01=Other\n [Window00]\n"
+              "-size_mm=100\n-gauge00=a,1,2\n"
               "\\ No newline at end of file\n+size_mm=100\n\\ No newline at end of file\n");
 }
 
@@ -391,7 +392,8 @@ TEST_F(PanelSave, PublishedPanelFilesKeepTheirBytes) {
     std::vector<fs::path> files;
     std::error_code failed;
     for (const auto& entry : fs::directory_iterator(wild, failed))
-        if (const std::string file = findInFolder(entry.path().string(), "panel.cfg"); !file.empty()) files.push_back(file);
+        if (const std::string file = findInFolder(entry.path().string(), "panel.cfg"); !file.empty())
+            files.push_back(file);
     if (files.empty()) GTEST_SKIP() << "no panel files in " << wild << ": the shared test data is absent";
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
