@@ -2,6 +2,12 @@
 // Uses: panels/ (the panel file and profile readers).
 #include "host/panels/panel_edit.h"
 
+#include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -359,15 +365,21 @@ bool savePanelFile(const std::string& path, const std::string& name, const std::
         return error = name + " is read-only; nothing written", false;
     const std::string temporary = path + ".tmp", backup = path + ".bak";
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        // Written, flushed and forced to the disk before the rename, so that the name never
+        // stands for a file whose bytes are not there yet.
+        FILE* out = std::fopen(temporary.c_str(), "wb");
         if (!out) {
             const std::string reason = std::generic_category().message(errno);
             return error = name + ": cannot write " + temporary + " beside it (" + reason + "); nothing written", false;
         }
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
+        bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+#if defined(_WIN32)
+        written = written && _commit(_fileno(out)) == 0;
+#else
+        written = written && fsync(fileno(out)) == 0;
+#endif
+        written = std::fclose(out) == 0 && written;
+        if (!written) {
             fs::remove(temporary, failed);
             return error = name + ": cannot write " + temporary + " beside it; nothing written", false;
         }
