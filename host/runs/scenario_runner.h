@@ -17,6 +17,7 @@
 #include "host/core/elements.h"
 #include "host/core/numbers.h"
 #include "host/core/reading.h"
+#include "host/panels/panel_edit.h"
 #include "host/panels/windows.h"
 #include "host/render/render.h"
 #include "host/runs/scenario.h"
@@ -45,6 +46,10 @@ struct Runner {
     StepOutcome* outcome = nullptr;     // where a step says what it did, when asked
     std::unique_ptr<Renderer> renderer{};  // made for the first picture
     std::shared_ptr<const PanelLayout> layout{};  // the panel the last `panel` step opened
+    // The file that panel was read from and its editor, holding the edits not saved yet;
+    // `layout` is always the editor's lines with the panel's backgrounds and modules.
+    std::string panelFile{};
+    std::optional<PanelEditor> editor{};
 
     Renderer& pictures() {
         if (options.renderer) return *options.renderer;

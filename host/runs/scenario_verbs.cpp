@@ -1,7 +1,9 @@
 // The scenario verbs: one handler each, checking every word of its step before it acts (with
 // the runner not acting, a handler only checks), and the table of rows that lists them.
 // Uses: core/, render/ and runs/ (the runner inside).
+#include <algorithm>
 #include <iterator>
+#include <sstream>
 
 #include "host/core/module_file.h"
 #include "host/render/click_area.h"
@@ -203,19 +205,185 @@ void compareStep(Runner& r, const Words& w) {
 
 // ---- panel windows ----
 
+// The editor over the file `layout` was read from, named as the layout is.
+PanelEditor editorOf(const std::string& file, const PanelLayout& layout) {
+    std::string bytes, error;
+    PanelEditor editor;
+    if (!readPanelBytes(file, layout.name, bytes, error) || !editor.load(bytes, layout.name, error)) fail(error);
+    return editor;
+}
+
+// Opens the panel `layout` holds (read from `file`): its modules, and an editor over its lines.
+void openPanel(Runner& r, const std::string& file, std::shared_ptr<PanelLayout> layout, PanelEditor editor) {
+    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
+    r.layout = layout;
+    r.panelFile = file;
+    r.editor = std::move(editor);
+}
+
 void panelStep(Runner& r, const Words& w) {
     // Named from the scenario's folder, as compare's references are: the panel file, or its
     // panel or aircraft folder.
     const bool absolute = !w[1].empty() && (w[1][0] == '/' || w[1][0] == '\\' || (w[1].size() > 1 && w[1][1] == ':'));
     const std::string path = absolute ? w[1] : r.options.baseDir + "/" + w[1];
     auto layout = std::make_shared<PanelLayout>();
-    std::string error;
-    if (!loadPanel(path, "", *layout, error, w[1])) fail(error);
+    std::string error, file;
+    if (!loadPanel(path, "", *layout, error, w[1]) || !findPanelFile(path, "", file, error)) fail(error);
+    PanelEditor editor = editorOf(file, *layout);
     if (!r.acting) return;
-    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
-    r.layout = layout;
+    openPanel(r, file, layout, std::move(editor));
     for (const PanelWarning& warning : layout->warnings) r.out << "  warning: " << layout->at(warning.line, warning.message) << "\n";
     r.out << describeWindows(r.pictures(), r.panel, *layout);
+}
+
+// The lines an edit changed, from their diff: in each run of removed and added lines, the
+// larger count (a moved gauge's line is one line changed, not one removed and one added).
+int changedLines(const std::string& before, const std::string& after) {
+    std::istringstream diff(unifiedDiff(before, after, ""));
+    int changed = 0, removed = 0, added = 0, header = 2;
+    for (std::string line; std::getline(diff, line);) {
+        if (header) {
+            --header;
+            continue;
+        }
+        if (!line.empty() && line[0] == '-') ++removed;
+        else if (!line.empty() && line[0] == '+') ++added;
+        else changed += std::max(removed, added), removed = added = 0;
+    }
+    return changed + std::max(removed, added);
+}
+
+// ---- panel edits: each through the open panel's editor, tried on a copy first ----
+
+PanelEditor& openEditor(Runner& r) {
+    if (!r.editor || !r.layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
+    return *r.editor;
+}
+
+// The edited lines as the runner's layout: the opened panel's backgrounds, window sizes and
+// modules kept, the modules of a newly named gauge opened as the `panel` step opens them.
+void takeEdits(Runner& r) {
+    const PanelLayout& opened = *r.layout;
+    auto layout = std::make_shared<PanelLayout>(r.editor->layout());
+    layout->name = opened.name;
+    layout->folder = opened.folder;
+    layout->modules = opened.modules;
+    for (PanelWindow& window : layout->windows)
+        if (const PanelWindow* was = opened.window(window.number)) {
+            window.background = was->background;
+            window.width = was->width;
+            window.height = was->height;
+        }
+    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
+    r.layout = layout;
+}
+
+// Numbers far beyond a panel's bounds read here; the editor says what the bounds are.
+constexpr int64_t anyNumber = 1000000000;
+
+int windowWord(const std::string& w) { return int(Runner::whole(w, 0, panelLimits::maxWindowId, "a window number")); }
+int gaugeWord(const std::string& w) { return int(Runner::whole(w, 0, panelLimits::maxGaugeNumber, "a gauge number")); }
+int64_t designWord(const std::string& w, const char* what) { return Runner::whole(w, -anyNumber, anyNumber, what); }
+std::optional<int64_t> optionalDesignWord(const Words& w, size_t i, const char* what) {
+    if (i >= w.size()) return std::nullopt;
+    return designWord(w[i], what);
+}
+
+std::string gaugeName(const PanelEditor& e, int window, int gauge) {
+    const PanelWindow* w = e.layout().window(window);
+    return "[" + (w ? w->section : std::to_string(window)) + "] gauge" + (gauge < 10 ? "0" : "") + std::to_string(gauge);
+}
+
+// An edit: applies the step's words to the editor and says what it did, or fails.
+using Edit = std::string (*)(PanelEditor&, const Words&);
+
+std::string moveGauge(PanelEditor& e, const Words& w) {
+    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
+    const int64_t x = designWord(w[4], "X"), y = designWord(w[5], "Y");
+    std::string error;
+    if (!e.move(window, gauge, x, y, error)) fail(error);
+    return "moved " + gaugeName(e, window, gauge) + " to " + std::to_string(x) + "," + std::to_string(y);
+}
+
+std::string sizeGauge(PanelEditor& e, const Words& w) {
+    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
+    const int64_t width = designWord(w[4], "W");
+    const std::optional<int64_t> height = optionalDesignWord(w, 5, "H");
+    std::string error;
+    if (!e.resize(window, gauge, width, height, error)) fail(error);
+    return "sized " + gaugeName(e, window, gauge) + " to " + std::to_string(width) +
+           (height ? "x" + std::to_string(*height) : " wide");
+}
+
+std::string addGauge(PanelEditor& e, const Words& w) {
+    const int window = windowWord(w[2]);
+    const int64_t x = designWord(w[4], "X"), y = designWord(w[5], "Y");
+    const std::optional<int64_t> width = optionalDesignWord(w, 6, "W"), height = optionalDesignWord(w, 7, "H");
+    int added = 0;
+    std::string error;
+    if (!e.add(window, w[3], x, y, width, height, added, error)) fail(error);
+    return "added " + gaugeName(e, window, added) + " " + w[3] + " at " + std::to_string(x) + "," + std::to_string(y);
+}
+
+std::string removeGauge(PanelEditor& e, const Words& w) {
+    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
+    const std::string name = gaugeName(e, window, gauge);
+    std::string error;
+    if (!e.remove(window, gauge, error)) fail(error);
+    return "removed " + name;
+}
+
+template <Edit edit>
+void panelEditStep(Runner& r, const Words& w) {
+    PanelEditor tried = openEditor(r);
+    const std::string done = edit(tried, w);
+    if (!r.acting) return;
+    r.editor = std::move(tried);
+    takeEdits(r);
+    r.out << "  " << done << " (line " << r.editor->editedLine() << ")\n";
+}
+
+void panelDiffStep(Runner& r, const Words&) {
+    const PanelEditor& e = openEditor(r);
+    if (!r.acting) return;
+    const std::string diff = unifiedDiff(e.loaded(), e.text(), r.layout->name);
+    if (diff.empty()) r.out << "  no unsaved edits\n";
+    std::istringstream lines(diff);
+    for (std::string line; std::getline(lines, line);) r.out << "  " << line << "\n";
+}
+
+// panel save [force]: without force, refused when the file is no longer the one read.
+void panelSaveStep(Runner& r, const Words& w) {
+    const PanelEditor& e = openEditor(r);
+    if (w.size() == 3 && w[2] != "force") fail("usage: panel save [force]");
+    if (!r.acting) return;
+    const std::string text = e.text();
+    if (text == e.loaded()) {
+        r.out << "  no unsaved edits\n";
+        return;
+    }
+    const int changed = changedLines(e.loaded(), text);
+    std::string error;
+    if (!savePanelFile(r.panelFile, r.layout->name, e.loaded(), text, w.size() == 3, error)) fail(error);
+    PanelEditor saved;
+    if (!saved.load(text, r.layout->name, error)) fail(error);
+    r.editor = std::move(saved);
+    r.out << "  saved " << r.layout->name << ", " << changed << (changed == 1 ? " line" : " lines")
+          << " changed; the file as it was kept beside it as .bak\n";
+}
+
+// panel revert: the file as it is on disk now, the unsaved edits dropped.
+void panelRevertStep(Runner& r, const Words&) {
+    openEditor(r);
+    auto layout = std::make_shared<PanelLayout>();
+    std::string error;
+    if (!readPanelFile(r.panelFile, *layout, error, r.layout->name)) fail(error);
+    PanelEditor editor = editorOf(r.panelFile, *layout);
+    if (!r.acting) return;
+    const int dropped = changedLines(r.editor->loaded(), r.editor->text());
+    openPanel(r, r.panelFile, layout, std::move(editor));
+    r.out << "  read " << layout->name << " again, " << dropped << (dropped == 1 ? " edited line" : " edited lines")
+          << " dropped\n";
 }
 
 void clickWindowStep(Runner& r, const Words& w) {
@@ -296,6 +464,25 @@ const VerbRow verbRows[] = {
      3, 5, sweepStep, nullptr, LiveUse::acts},
     {{"update", "update [N]", "N frames of every installed gauge: swept variables move, then update, generate 0, "
       "draw", true, false, true}, 1, 2, updateStep, nullptr, LiveUse::acts},
+    {{"panel", "panel move WINDOW GAUGE X Y", "move a gauge line of the open panel (design units); not saved yet",
+      false},
+     6, 6, panelEditStep<moveGauge>, "move"},
+    {{"panel", "panel size WINDOW GAUGE W [H]", "set a gauge line's width, and height; not saved yet", false}, 5, 6,
+     panelEditStep<sizeGauge>, "size"},
+    {{"panel", "panel add WINDOW MODULE[!NAME] X Y [W [H]]",
+      "add a gauge line to a window of the open panel (its module opened); not saved yet", false},
+     6, 8, panelEditStep<addGauge>, "add"},
+    {{"panel", "panel remove WINDOW GAUGE", "remove a gauge line of the open panel; not saved yet", false}, 4, 4,
+     panelEditStep<removeGauge>, "remove"},
+    {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", false}, 2, 2,
+     panelDiffStep, "diff"},
+    {{"panel", "panel save [force]",
+      "write the edits over the panel file, keeping the old one as .bak; refused when the file changed on disk since "
+      "it was read, unless force",
+      false},
+     2, 3, panelSaveStep, "save"},
+    {{"panel", "panel revert", "read the open panel's file again, dropping the unsaved edits", false}, 2, 2,
+     panelRevertStep, "revert"},
     {{"panel", "panel PANEL.CFG", "open every gauge of an aircraft's panel file, or of its aircraft or panel folder "
       "(named from the scenario's folder)",
       false},
