@@ -25,6 +25,7 @@
 #include "host/core/panel.h"
 #include "host/panels/panel_file.h"
 #include "host/render/render.h"
+#include "host/runs/open_panel.h"
 #include "host/runs/scenario.h"
 #include "host/live/transport.h"
 
@@ -300,6 +301,7 @@ private:
     Response savedScenario(const Call& r, Lock& lock);
     Response pauseRequest(const Call& r, Lock& lock);
     Response stepRequest(const Call& r, Lock& lock);
+    Response editRequest(const Call& r, Lock& lock);
 
     // The panel and state as JSON (serve_routes.cpp); the caller holds the lock.
     nlohmann::json describePanel();
@@ -382,6 +384,10 @@ private:
     long actionsCut_ = 0;  // lines dropped from the head of the saved session
     std::vector<std::string> initialLoads_;
     std::shared_ptr<const PanelLayout> layout_;  // the aircraft's panel, when serving one
+    // The served panel as the steps edit it: layout_ follows its layout after every step.
+    std::shared_ptr<OpenPanel> open_ = std::make_shared<OpenPanel>();
+    uint64_t layoutVersion_ = 0;  // counts the layouts taken from open_, for the pages' hello
+    void followEdits();
     size_t eventsDropped_ = 0;  // events dropped from the head of the log; event numbers count them
     void* magnetoMapping_ = nullptr;  // the overheads' block, once one of them made it; never closed
     void* magnetoView_ = nullptr;     // the host's view of it, unmapped at the end

@@ -43,6 +43,9 @@ const LivePanel::Route LivePanel::routes[] = {
     {"GET", "/api/scenario", &LivePanel::savedScenario, "the session so far as a scenario file"},
     {"POST", "/api/pause", &LivePanel::pauseRequest, "{paused: true|false}: stop or go on updating the panel"},
     {"POST", "/api/step", &LivePanel::stepRequest, "{}: one update of a paused panel"},
+    {"POST", "/api/edit", &LivePanel::editRequest,
+     "{edit: move|size|remove, window, gauge, x, y | width[, height]} or {edit: save[, force]} or {edit: revert}: "
+     "edit the served panel file"},
     {"GET", "/api/gauge/*", &LivePanel::gaugePicture, "NAME.png[?hidden=1&mouse=1]: the gauge's picture"},
     {"GET", "/api/window/*", &LivePanel::windowPicture, "N.png[?mouse=1]: window N of the aircraft's panel, drawn whole"},
     {"GET", "/api/sound/*", &LivePanel::soundResource, "MODULE/ID: a WAVE resource of a module"},
@@ -310,6 +313,7 @@ Response LivePanel::scenarioRequest(const Call& request, Lock&) {
     options.stepDone = [this](const ScenarioStep& s, const StepOutcome& outcome) { tookStep(s, outcome); };
     std::ostringstream transcript;
     const int result = runScenario(run, options, transcript, panel_);
+    followEdits();
     trimEvents();
     actionTaken();
     return jsonResponse({{"result", result}, {"transcript", transcript.str()}});
@@ -350,11 +354,55 @@ Response LivePanel::stepRequest(const Call& request, Lock&) {
     return jsonResponse({{"steps", stepsWanted_}});
 }
 
+// An edit of the served panel as the `panel` step it is: its words read from typed fields,
+// then run as any action. A save refused because the file changed on disk is a 409, so the
+// page can offer to read it again or to write over it.
+Response LivePanel::editRequest(const Call& request, Lock&) {
+    std::string error;
+    if (!objectBody(request, error)) return errorResponse(400, error);
+    if (!open_->editor) return errorResponse(404, "no aircraft panel file is served (panelhost serve --panel PANEL.CFG)");
+    const json& j = request.body;
+    const std::string usage =
+        "an edit is {\"edit\": \"move\", \"window\": N, \"gauge\": N, \"x\": X, \"y\": Y}, "
+        "{\"edit\": \"size\", \"window\": N, \"gauge\": N, \"width\": W[, \"height\": H]}, "
+        "{\"edit\": \"remove\", \"window\": N, \"gauge\": N}, {\"edit\": \"save\"[, \"force\": true]} or "
+        "{\"edit\": \"revert\"}";
+    if (!j.contains("edit") || !j["edit"].is_string()) return errorResponse(400, usage);
+    const std::string edit = j["edit"].get<std::string>();
+    ScenarioStep step{0, {"panel", edit}};
+    // Each field a whole number; the step's own checks say what the bounds are.
+    auto whole = [&](const char* field, bool needed) {
+        int64_t n = 0;
+        if (!j.contains(field)) return !needed;
+        if (!wholeNumber(j[field], -1000000000, 1000000000, n)) return false;
+        step.words.push_back(std::to_string(n));
+        return true;
+    };
+    bool ok = false;
+    if (edit == "move") ok = whole("window", true) && whole("gauge", true) && whole("x", true) && whole("y", true);
+    else if (edit == "size")
+        ok = whole("window", true) && whole("gauge", true) && whole("width", true) && whole("height", false);
+    else if (edit == "remove") ok = whole("window", true) && whole("gauge", true);
+    else if (edit == "save") {
+        ok = !j.contains("force") || j["force"].is_boolean();
+        if (ok && j.contains("force") && j["force"].get<bool>()) step.words.push_back("force");
+    } else if (edit == "revert") ok = true;
+    if (!ok) return errorResponse(400, usage);
+    StepOutcome outcome;
+    if (!act(step, outcome, error)) {
+        std::string bytes, why;
+        const bool changedOnDisk = edit == "save" && readPanelBytes(open_->file, layout_->name, bytes, why) &&
+                                   bytes != open_->editor->loaded();
+        return errorResponse(changedOnDisk ? 409 : 400, error);
+    }
+    return jsonResponse(describePanel()["edits"]);
+}
+
 ScenarioOptions LivePanel::stepOptions() {
     ScenarioOptions options;
     options.moduleDirs = moduleDirs;
     options.renderer = &renderer_;
-    options.layout = layout_;
+    options.panel = open_;
     return options;
 }
 
@@ -369,6 +417,7 @@ bool LivePanel::act(const ScenarioStep& step, StepOutcome& outcome, std::string&
     const ScenarioOptions options = stepOptions();
     StepRunner runner(panel_, options, nullptr, true);
     if (!runner.run(step, outcome, error)) return false;
+    followEdits();
     tookStep(step, outcome);
     actionTaken();
     return true;

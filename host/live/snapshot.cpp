@@ -134,7 +134,11 @@ json LivePanel::describePanel() {
             {"panelFile", layout_ ? shownText(layout_->name) : ""},
             {"panelWarnings", panelWarningsJson()},
             {"build", {{"failed", build_.failed}, {"modules", build_.modules}, {"log", build_.log}}},
-            {"windows", windowsJson()}};
+            {"windows", windowsJson()},
+            {"edits", {{"editable", bool(open_->editor)},
+                       {"edited", open_->edited()},
+                       {"changedLines", open_->changedLines()},
+                       {"diff", shownText(open_->diff())}}}};
 }
 
 json LivePanel::panelWarningsJson() {
@@ -296,6 +300,7 @@ std::string LivePanel::panelSignature() {
         described += e.name + "/" + std::to_string(e.generation) + "/" + std::to_string(e.module->ownTokens.size()) +
                      "/" + (e.module->gauge.root ? "1" : "0") + "/" + e.error + ";";
     if (build_.failed) described += "build failed:" + build_.log;
+    described += "layout " + std::to_string(layoutVersion_) + "/" + std::to_string(open_->changedLines());
     return described;
 }
 

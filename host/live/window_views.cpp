@@ -10,6 +10,7 @@
 #include "host/core/code_page.h"
 #include "host/core/module_file.h"
 #include "host/core/numbers.h"
+#include "host/panels/panel_edit.h"
 #include "host/panels/windows.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
@@ -53,8 +54,27 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
     const std::string file = layout->name;
     const std::string absolute = std::filesystem::absolute(file, failed).string();
     initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? file : absolute));
+    // The editor over the same bytes: edits start from the file as it was read.
+    std::string found, bytes;
+    PanelEditor editor;
+    if (findPanelFile(path, variant, found, error) && readPanelBytes(found, layout->name, bytes, error) &&
+        editor.load(bytes, layout->name, error)) {
+        open_->file = found;
+        open_->editor = std::move(editor);
+    }
+    error.clear();
+    open_->layout = layout;
     layout_ = std::move(layout);
     return 0;
+}
+
+// After a step: a panel edit, a revert or a save made a new layout or changed what is unsaved;
+// the windows follow it (refreshWindow redraws a window whose placements changed) and the
+// pages are told through the panel's signature.
+void LivePanel::followEdits() {
+    if (open_->layout == layout_) return;
+    layout_ = open_->layout;
+    ++layoutVersion_;
 }
 
 std::vector<std::string> LivePanel::panelWarnings() {
@@ -94,6 +114,14 @@ json LivePanel::windowsJson() {
             list.push_back(gauge);
         }
         w["gauges"] = list;
+        w["lines"] = json::array();
+        for (const PanelGaugeLine& line : window.gauges)
+            w["lines"].push_back({{"number", line.number},
+                                  {"line", line.line},
+                                  {"x", line.x},
+                                  {"y", line.y},
+                                  {"width", line.width},
+                                  {"height", line.height}});
         windows.push_back(w);
     }
     return windows;

@@ -79,14 +79,14 @@ bool checkScenarioStep(const ScenarioStep& step, Panel& panel, std::string& erro
     static const ScenarioOptions none;
     std::ostringstream nowhere;
     Runner r{none, nowhere, panel};
-    r.layout = std::move(layout);
+    r.open->layout = std::move(layout);
     return attempt(r, step, false, nullptr, error);
 }
 
 int runScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options, std::ostream& out,
                 Panel& panel) {
     Runner r{options, out, panel};
-    r.layout = options.layout;
+    if (options.panel) r.open = options.panel;
     r.live = options.live;
     auto previous = panel.onEvent;
     panel.onEvent = [&out](const Event& e) {
@@ -133,7 +133,7 @@ struct StepRunner::State {
 StepRunner::StepRunner(Panel& panel, const ScenarioOptions& options, std::ostream* transcript, bool live)
     : state_(std::make_unique<State>(panel, options, transcript)) {
     state_->runner.live = live;
-    state_->runner.layout = options.layout;
+    if (options.panel) state_->runner.open = options.panel;
 }
 
 StepRunner::~StepRunner() = default;

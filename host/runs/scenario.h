@@ -20,6 +20,7 @@ class Renderer;
 struct ScenarioStep;
 struct StepOutcome;
 struct PanelLayout;
+struct OpenPanel;
 
 struct ScenarioOptions {
     std::vector<std::string> moduleDirs;  // where module names are looked up
@@ -29,7 +30,8 @@ struct ScenarioOptions {
     // Told of each step that ran through, with what it did.
     std::function<void(const ScenarioStep&, const StepOutcome&)> stepDone;
     bool live = false;  // the live panel's rules: see StepRunner
-    std::shared_ptr<const PanelLayout> layout;           // a panel open already (the live panel's)
+    // A panel open already, the edits the steps make kept in it (the live panel's).
+    std::shared_ptr<OpenPanel> panel;
 };
 
 struct ScenarioStep {

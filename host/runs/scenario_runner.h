@@ -1,7 +1,7 @@
 // The scenario runner's inside, shared by the runner (scenario.cpp) and its verbs
 // (scenario_verbs.cpp): a step's failure, the Runner with what a run keeps between steps and
 // the readers every verb uses, and the verb rows.
-// Uses: core/, render/ and panels/.
+// Uses: core/, render/, panels/ and runs/.
 #pragma once
 
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "host/core/elements.h"
 #include "host/core/numbers.h"
 #include "host/core/reading.h"
-#include "host/panels/panel_edit.h"
 #include "host/panels/windows.h"
 #include "host/render/render.h"
+#include "host/runs/open_panel.h"
 #include "host/runs/scenario.h"
 
 namespace host::scenario {
@@ -45,11 +45,8 @@ struct Runner {
     bool live = false;                  // the live panel's rules apply (see VerbRow)
     StepOutcome* outcome = nullptr;     // where a step says what it did, when asked
     std::unique_ptr<Renderer> renderer{};  // made for the first picture
-    std::shared_ptr<const PanelLayout> layout{};  // the panel the last `panel` step opened
-    // The file that panel was read from and its editor, holding the edits not saved yet;
-    // `layout` is always the editor's lines with the panel's backgrounds and modules.
-    std::string panelFile{};
-    std::optional<PanelEditor> editor{};
+    // The panel the last `panel` step opened, with its edits; never null.
+    std::shared_ptr<OpenPanel> open = std::make_shared<OpenPanel>();
 
     Renderer& pictures() {
         if (options.renderer) return *options.renderer;
@@ -65,13 +62,14 @@ struct Runner {
 
     // The window a step names by its number in the panel opened last.
     const PanelWindow& window(const std::string& w) {
+        const std::shared_ptr<const PanelLayout>& layout = open->layout;
         if (!layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
         const PanelWindow* found = layout->window(int(whole(w, 0, panelLimits::maxWindowId, "a window number")));
         if (!found) fail(layout->name + " has no window " + w);
         return *found;
     }
 
-    std::vector<PlacedGauge> placed(const PanelWindow& window) { return placeGauges(pictures(), panel, *layout, window); }
+    std::vector<PlacedGauge> placed(const PanelWindow& window) { return placeGauges(pictures(), panel, *open->layout, window); }
 
     InstalledElement& element(Module& m, const std::string& w) {
         int64_t n = 0;
@@ -210,7 +208,7 @@ struct Runner {
     Image picture(const PanelWindow& window, const PictureOptions& o) {
         Image image;
         std::string error;
-        if (!renderWindow(pictures(), panel, *layout, window, o.scale, o.render, image, error)) fail(error);
+        if (!renderWindow(pictures(), panel, *open->layout, window, o.scale, o.render, image, error)) fail(error);
         return image;
     }
 

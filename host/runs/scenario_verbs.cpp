@@ -216,9 +216,9 @@ PanelEditor editorOf(const std::string& file, const PanelLayout& layout) {
 // Opens the panel `layout` holds (read from `file`): its modules, and an editor over its lines.
 void openPanel(Runner& r, const std::string& file, std::shared_ptr<PanelLayout> layout, PanelEditor editor) {
     openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
-    r.layout = layout;
-    r.panelFile = file;
-    r.editor = std::move(editor);
+    r.open->layout = layout;
+    r.open->file = file;
+    r.open->editor = std::move(editor);
 }
 
 void panelStep(Runner& r, const Words& w) {
@@ -236,35 +236,18 @@ void panelStep(Runner& r, const Words& w) {
     r.out << describeWindows(r.pictures(), r.panel, *layout);
 }
 
-// The lines an edit changed, from their diff: in each run of removed and added lines, the
-// larger count (a moved gauge's line is one line changed, not one removed and one added).
-int changedLines(const std::string& before, const std::string& after) {
-    std::istringstream diff(unifiedDiff(before, after, ""));
-    int changed = 0, removed = 0, added = 0, header = 2;
-    for (std::string line; std::getline(diff, line);) {
-        if (header) {
-            --header;
-            continue;
-        }
-        if (!line.empty() && line[0] == '-') ++removed;
-        else if (!line.empty() && line[0] == '+') ++added;
-        else changed += std::max(removed, added), removed = added = 0;
-    }
-    return changed + std::max(removed, added);
-}
-
 // ---- panel edits: each through the open panel's editor, tried on a copy first ----
 
 PanelEditor& openEditor(Runner& r) {
-    if (!r.editor || !r.layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
-    return *r.editor;
+    if (!r.open->editor || !r.open->layout) fail("no panel is open (a 'panel PANEL.CFG' step opens one)");
+    return *r.open->editor;
 }
 
 // The edited lines as the runner's layout: the opened panel's backgrounds, window sizes and
 // modules kept, the modules of a newly named gauge opened as the `panel` step opens them.
 void takeEdits(Runner& r) {
-    const PanelLayout& opened = *r.layout;
-    auto layout = std::make_shared<PanelLayout>(r.editor->layout());
+    const PanelLayout& opened = *r.open->layout;
+    auto layout = std::make_shared<PanelLayout>(r.open->editor->layout());
     layout->name = opened.name;
     layout->folder = opened.folder;
     layout->modules = opened.modules;
@@ -275,7 +258,7 @@ void takeEdits(Runner& r) {
             window.height = was->height;
         }
     openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
-    r.layout = layout;
+    r.open->layout = layout;
 }
 
 // Numbers far beyond a panel's bounds read here; the editor says what the bounds are.
@@ -338,15 +321,15 @@ void panelEditStep(Runner& r, const Words& w) {
     PanelEditor tried = openEditor(r);
     const std::string done = edit(tried, w);
     if (!r.acting) return;
-    r.editor = std::move(tried);
+    r.open->editor = std::move(tried);
     takeEdits(r);
-    r.out << "  " << done << " (line " << r.editor->editedLine() << ")\n";
+    r.out << "  " << done << " (line " << r.open->editor->editedLine() << ")\n";
 }
 
 void panelDiffStep(Runner& r, const Words&) {
     const PanelEditor& e = openEditor(r);
     if (!r.acting) return;
-    const std::string diff = unifiedDiff(e.loaded(), e.text(), r.layout->name);
+    const std::string diff = unifiedDiff(e.loaded(), e.text(), r.open->layout->name);
     if (diff.empty()) r.out << "  no unsaved edits\n";
     std::istringstream lines(diff);
     for (std::string line; std::getline(lines, line);) r.out << "  " << line << "\n";
@@ -364,11 +347,11 @@ void panelSaveStep(Runner& r, const Words& w) {
     }
     const int changed = changedLines(e.loaded(), text);
     std::string error;
-    if (!savePanelFile(r.panelFile, r.layout->name, e.loaded(), text, w.size() == 3, error)) fail(error);
+    if (!savePanelFile(r.open->file, r.open->layout->name, e.loaded(), text, w.size() == 3, error)) fail(error);
     PanelEditor saved;
-    if (!saved.load(text, r.layout->name, error)) fail(error);
-    r.editor = std::move(saved);
-    r.out << "  saved " << r.layout->name << ", " << changed << (changed == 1 ? " line" : " lines")
+    if (!saved.load(text, r.open->layout->name, error)) fail(error);
+    r.open->editor = std::move(saved);
+    r.out << "  saved " << r.open->layout->name << ", " << changed << (changed == 1 ? " line" : " lines")
           << " changed; the file as it was kept beside it as .bak\n";
 }
 
@@ -377,11 +360,11 @@ void panelRevertStep(Runner& r, const Words&) {
     openEditor(r);
     auto layout = std::make_shared<PanelLayout>();
     std::string error;
-    if (!readPanelFile(r.panelFile, *layout, error, r.layout->name)) fail(error);
-    PanelEditor editor = editorOf(r.panelFile, *layout);
+    if (!readPanelFile(r.open->file, *layout, error, r.open->layout->name)) fail(error);
+    PanelEditor editor = editorOf(r.open->file, *layout);
     if (!r.acting) return;
-    const int dropped = changedLines(r.editor->loaded(), r.editor->text());
-    openPanel(r, r.panelFile, layout, std::move(editor));
+    const int dropped = changedLines(r.open->editor->loaded(), r.open->editor->text());
+    openPanel(r, r.open->file, layout, std::move(editor));
     r.out << "  read " << layout->name << " again, " << dropped << (dropped == 1 ? " edited line" : " edited lines")
           << " dropped\n";
 }
@@ -465,24 +448,25 @@ const VerbRow verbRows[] = {
     {{"update", "update [N]", "N frames of every installed gauge: swept variables move, then update, generate 0, "
       "draw", true, false, true}, 1, 2, updateStep, nullptr, LiveUse::acts},
     {{"panel", "panel move WINDOW GAUGE X Y", "move a gauge line of the open panel (design units); not saved yet",
-      false},
-     6, 6, panelEditStep<moveGauge>, "move"},
-    {{"panel", "panel size WINDOW GAUGE W [H]", "set a gauge line's width, and height; not saved yet", false}, 5, 6,
-     panelEditStep<sizeGauge>, "size"},
+      true, true},
+     6, 6, panelEditStep<moveGauge>, "move", LiveUse::acts},
+    {{"panel", "panel size WINDOW GAUGE W [H]", "set a gauge line's width, and height; not saved yet", true, true}, 5,
+     6, panelEditStep<sizeGauge>, "size", LiveUse::acts},
     {{"panel", "panel add WINDOW MODULE[!NAME] X Y [W [H]]",
       "add a gauge line to a window of the open panel (its module opened); not saved yet", false},
      6, 8, panelEditStep<addGauge>, "add"},
-    {{"panel", "panel remove WINDOW GAUGE", "remove a gauge line of the open panel; not saved yet", false}, 4, 4,
-     panelEditStep<removeGauge>, "remove"},
-    {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", false}, 2, 2,
-     panelDiffStep, "diff"},
+    {{"panel", "panel remove WINDOW GAUGE", "remove a gauge line of the open panel; not saved yet", true, true},
+     4, 4, panelEditStep<removeGauge>, "remove", LiveUse::acts},
+    {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", true},
+     2, 2, panelDiffStep, "diff", LiveUse::acts},
     {{"panel", "panel save [force]",
       "write the edits over the panel file, keeping the old one as .bak; refused when the file changed on disk since "
       "it was read, unless force",
-      false},
-     2, 3, panelSaveStep, "save"},
-    {{"panel", "panel revert", "read the open panel's file again, dropping the unsaved edits", false}, 2, 2,
-     panelRevertStep, "revert"},
+      true, true},
+     2, 3, panelSaveStep, "save", LiveUse::acts},
+    {{"panel", "panel revert", "read the open panel's file again, dropping the unsaved edits", true,
+      true},
+     2, 2, panelRevertStep, "revert", LiveUse::acts},
     {{"panel", "panel PANEL.CFG", "open every gauge of an aircraft's panel file, or of its aircraft or panel folder "
       "(named from the scenario's folder)",
       false},

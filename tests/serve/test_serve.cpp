@@ -1252,6 +1252,96 @@ TEST_F(ChannelTest, TurningNeedlesSendOnlyThePixelsThatChanged) {
         << "the picture a page rebuilt from the changed pixels is the gauge drawn whole";
 }
 
+// A served panel file edited through the page's route: the windows pushed to every page follow
+// each edit, a save changes only the edited line and keeps a .bak, and a save over a file
+// changed on disk is a 409 until the page reads it again or writes over it.
+TEST(LivePanelWithPanel, EditsReachThePagesAndASaveKeepsTheRestOfTheFile) {
+    if (!built("cowl_flaps")) GTEST_SKIP() << "cowl_flaps is not built";
+    const fs::path dir = fs::temp_directory_path() / ("p9v-live-edit-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string original = "[Window Titles]\r\nWindow00=Main\r\n; flaps low\r\n[Window00]\r\nsize_mm=400,200\r\n"
+                                 "visible=1\r\ngauge00=cowl_flaps!QTX-K7M-Cowlflaps-v4s, 10, 20, 150\r\n";
+    auto write = [&](const std::string& bytes) { std::ofstream(dir / "panel.cfg", std::ios::binary) << bytes; };
+    auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    write(original);
+    LivePanel live(18, false);
+    live.moduleDirs = {MODULE_DIR};
+    std::string error;
+    ASSERT_EQ(live.addPanel((dir / "panel.cfg").string(), "", error), 0) << error;
+    std::vector<json> told;
+    size_t pictures = 0;
+    live.sendTo = [&](uint64_t, std::vector<host::live::ChannelMessage> messages) {
+        for (auto& m : messages)
+            if (m.binary) ++pictures;
+            else told.push_back(json::parse(m.payload));
+    };
+    live.channelOpened(1);
+    live.channelText(1, R"({"type": "subscribe", "views": [{"window": 0}]})");
+    EXPECT_EQ(told[0]["panel"]["edits"], json::parse(R"({"editable": true, "edited": false, "changedLines": 0, "diff": ""})"));
+    live.tick();
+    told.clear();
+    pictures = 0;
+
+    const json edits = callJson(live, "POST", "/api/edit", R"({"edit": "move", "window": 0, "gauge": 0, "x": 200, "y": 100})");
+    EXPECT_EQ(edits["edited"], true);
+    EXPECT_EQ(edits["changedLines"], 1);
+    live.tick();
+    ASSERT_FALSE(told.empty());
+    const json& panel = told.back()["panel"];
+    EXPECT_EQ(told.back()["type"], "panel") << "every page is told the edited windows";
+    EXPECT_EQ(panel["windows"][0]["lines"][0]["x"], 200);
+    EXPECT_EQ(panel["windows"][0]["gauges"][0]["area"]["x"], 200);
+    EXPECT_EQ(panel["edits"]["edited"], true);
+    EXPECT_GT(pictures, 0u) << "the window is redrawn with the gauge at its new place";
+    EXPECT_EQ(callJson(live, "POST", "/api/click", R"({"window": 0, "x": 330, "y": 150})")["gauge"]["module"],
+              "cowl_flaps") << "clicks reach the gauge where it now is";
+    EXPECT_NE(live.scenario().find("panel move 0 0 200 100"), std::string::npos) << "recorded in the session";
+
+    struct Case {
+        const char* body;
+        int status;
+        const char* why;
+    };
+    const Case refused[] = {
+        {R"({"edit": "move", "window": 0, "gauge": 3, "x": 1, "y": 1})", 400, "no such gauge line"},
+        {R"({"edit": "move", "window": 0, "gauge": 0, "x": 1.5, "y": 1})", 400, "design units are whole"},
+        {R"({"edit": "move", "window": 0, "gauge": 0, "x": 1})", 400, "y missing"},
+        {R"({"edit": "size", "window": 0, "gauge": 0, "width": 0})", 400, "no width"},
+        {R"({"edit": "add", "window": 0})", 400, "adding is not an edit the page makes"},
+        {R"({"edit": "save", "force": "yes"})", 400, "force is true or false"},
+        {R"({"edit": 3})", 400, "the edit is named"},
+        {R"([1])", 400, "not an object"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(call(live, "POST", "/api/edit", c.body).status, c.status) << c.why;
+    EXPECT_EQ(read("panel.cfg"), original) << "nothing is written before a save";
+
+    const std::string elsewhere = original + "; touched by another program\r\n";
+    write(elsewhere);
+    const Response conflict = call(live, "POST", "/api/edit", R"({"edit": "save"})");
+    EXPECT_EQ(conflict.status, 409);
+    EXPECT_NE(conflict.body.find("changed on disk since it was read"), std::string::npos) << conflict.body;
+    EXPECT_EQ(read("panel.cfg"), elsewhere);
+
+    EXPECT_EQ(callJson(live, "POST", "/api/edit", R"({"edit": "revert"})")["edited"], false) << "read again";
+    callJson(live, "POST", "/api/edit", R"({"edit": "move", "window": 0, "gauge": 0, "x": 30, "y": 40})");
+    EXPECT_EQ(callJson(live, "POST", "/api/edit", R"({"edit": "save"})")["edited"], false);
+    std::string wanted = elsewhere;
+    wanted.replace(wanted.find("10, 20, 150"), 11, "30, 40, 150");
+    EXPECT_EQ(read("panel.cfg"), wanted) << "only the gauge's line changed";
+    EXPECT_EQ(read("panel.cfg.bak"), elsewhere);
+
+    callJson(live, "POST", "/api/edit", R"({"edit": "move", "window": 0, "gauge": 0, "x": 5, "y": 6})");
+    write(original);
+    EXPECT_EQ(call(live, "POST", "/api/edit", R"({"edit": "save"})").status, 409);
+    callJson(live, "POST", "/api/edit", R"({"edit": "save", "force": true})");
+    EXPECT_NE(read("panel.cfg").find("5, 6, 150"), std::string::npos) << "forced over the file on disk";
+    fs::remove_all(dir);
+}
+
 TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
     for (const char* name : host::panelModules)
         if (!built(name)) GTEST_SKIP() << name << " is not built";
