@@ -104,7 +104,8 @@ json LivePanel::windowsJson() {
             json rects = json::array();
             for (const WindowGaugeRects::Mouse& m : r.mouse)
                 rects.push_back({{"number", m.number}, {"cursor", m.cursor}, {"rect", designJson(m.rect)}});
-            json gauge{{"module", g.runs() ? g.module->name : shownText(g.line->module)},
+            json gauge{{"number", g.line->number},
+                       {"module", g.runs() ? g.module->name : shownText(g.line->module)},
                        {"gauge", shownText(g.line->gauge)},
                        {"line", g.line->line},
                        {"area", designJson(r.area)},

@@ -814,6 +814,71 @@ async function main() {
     await p.close();
     await stop(served);
   });
+
+  await check('edit layout: a dragged gauge is saved as its one line with a .bak, arrows move it, a conflict offers reload',
+              ['cowl_flaps'], async () => {
+    // An author's file: CR LF, a comment, a key the host does not read.
+    const folder = path.join(scratch, 'edit');
+    fs.mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, 'panel.cfg');
+    const line = (x, y) => `gauge00=cowl_flaps!QTX-K7M-Cowlflaps-v4s, ${x}, ${y}, 300\r\n`;
+    const original = '[Window Titles]\r\nWindow00=Main\r\n; the flaps, low on the left\r\n[Window00]\r\n' +
+                     'size_mm=640,240\r\nmystery_key=7\r\n' + line(20, 20);
+    fs.writeFileSync(file, original);
+    const served = await serve(['--panel', file]);
+    const { page: p, wire: w } = await openPage(served.url);
+    const main = p.locator('.card[data-module="window 0"]');
+    await main.scrollIntoViewIfNeeded();
+    await until(() => p.evaluate(() => window.livePanel.colours('window 0') >= 3), 5000, 'the main window not drawn');
+    const placed = async () => (await api(served, '/api/panel')).windows[0].lines[0];
+    const state = () => main.locator('.edit-state').textContent();
+
+    await main.locator('.edit-toggle').click();
+    await until(async () => (await main.locator('.edit-gauge').count()) === 1, 3000, 'no gauge outlined in edit mode');
+    const canvas = main.locator('canvas');
+    const screen = (x, y) => canvas.evaluate((c, [x, y]) => {
+      const box = c.getBoundingClientRect();
+      return { x: box.left + x * box.width / c.width, y: box.top + y * box.height / c.height };
+    }, [x, y]);
+    const from = await screen(170, 78), to = await screen(210, 108);
+    await p.mouse.move(from.x, from.y);
+    await p.mouse.down();
+    await p.mouse.move(to.x, to.y, { steps: 5 });
+    await p.mouse.up();
+    await until(async () => (await placed()).x !== 20, 3000, 'the drag sent no move');
+    assert(requestsTo(w, '/api/click').length === 0, 'a press in edit mode clicked the gauge');
+    const moved = await placed();
+    assert(Math.abs(moved.x - 60) <= 2 && Math.abs(moved.y - 50) <= 2, `dragged to ${moved.x},${moved.y}`);
+    await until(async () => /1 unsaved line/.test(await state()), 3000, 'the page does not show the unsaved edit');
+    assert(fs.readFileSync(file, 'latin1') === original, 'the file changed before the save');
+
+    await main.locator('.edit-save').click();
+    await until(async () => (await state()) === 'saved', 3000, 'the save is not shown');
+    assert(fs.readFileSync(file, 'latin1') === original.replace(line(20, 20), line(moved.x, moved.y)),
+           `the saved file differs by more than the gauge's line:\n${fs.readFileSync(file, 'latin1')}`);
+    assert(fs.readFileSync(file + '.bak', 'latin1') === original, 'panel.cfg.bak does not hold the original');
+    assert(await main.locator('.edit-save').isDisabled(), 'save is offered with nothing unsaved');
+
+    await p.keyboard.down('Shift');
+    await p.keyboard.press('ArrowRight');
+    await p.keyboard.up('Shift');
+    await until(async () => (await placed()).x === moved.x + 10, 3000, 'Shift+ArrowRight did not move by 10');
+    await p.keyboard.press('ArrowUp');
+    await until(async () => (await placed()).y === moved.y - 1, 3000, 'ArrowUp did not move by 1');
+
+    const elsewhere = original.replace(line(20, 20), line(moved.x, moved.y)) + '; touched elsewhere\r\n';
+    fs.writeFileSync(file, elsewhere);
+    await main.locator('.edit-save').click();
+    const message = main.locator('.edit-message');
+    await until(async () => /changed on disk/.test(await message.textContent()), 3000,
+                async () => `no conflict shown: ${await message.textContent()}`);
+    assert(fs.readFileSync(file, 'latin1') === elsewhere, 'a refused save wrote the file');
+    await main.locator('.edit-reload').click();
+    await until(async () => (await state()) === 'saved' && (await placed()).x === moved.x, 3000,
+                'reload from disk did not drop the edits');
+    await p.close();
+    await stop(served);
+  });
 }
 
 async function finish(code) {

@@ -304,7 +304,8 @@ class Card {
       rememberUi();
       this.layout();
     });
-    this.frame.addEventListener('click', (ev) => this.click(ev));
+    if (this.window !== undefined) this.editor = new LayoutEditor(this);
+    this.frame.addEventListener('click', (ev) => { if (!this.editor || !this.editor.on) this.click(ev); });
     this.frame.addEventListener('mousemove', (ev) => this.hover(ev));
     this.frame.addEventListener('mouseleave', () => hoverText(''));
     this.setFolded(this.folded, true);
@@ -339,6 +340,7 @@ class Card {
       this.card.classList.add('flash');
     }
     this.placeRects();
+    if (this.editor) this.editor.describe();
   }
 
   // The rectangles over the picture, placed in fractions of it so zooming moves them along.
@@ -389,6 +391,7 @@ class Card {
       this.canvas.dataset.generation = this.info.generation;
       this.layout();
       this.placeRects();
+      if (this.editor) this.editor.describe();
     }
     pic.areas.forEach((a, i) => {
       const px = pixels[i];
@@ -427,6 +430,216 @@ class Card {
     }
   }
 }
+
+// ---- editing a window's layout ----
+
+// A window card's edit mode: gauges picked by their areas, dragged or moved by the arrow keys,
+// typed exactly, removed; every change is a `panel` step sent as POST /api/edit, and the
+// window the server draws again is the one shown. Only the dragged gauge's picture follows the
+// pointer here, until the release sends the move.
+class LayoutEditor {
+  constructor(card) {
+    this.card = card;
+    this.on = false;
+    this.selected = null;  // the gaugeNN number
+    this.toggle = el('button', { type: 'button', className: 'edit-toggle', textContent: 'edit layout',
+                                 title: 'pick, drag and type the gauges\' places; save writes panel.cfg' });
+    this.layer = el('div', { className: 'edit-layer' });
+    this.ghost = el('canvas', { className: 'ghost' });
+    this.fields = {};
+    const field = (name) => (this.fields[name] = el('input', { type: 'number', step: '1', size: 5, title: name,
+                                                                className: 'edit-field', name }));
+    this.save = el('button', { type: 'button', textContent: 'save', className: 'edit-save' });
+    this.state = el('span', { className: 'edit-state' });
+    this.message = el('div', { className: 'edit-message' });
+    this.bar = el('div', { className: 'edit-bar' },
+      el('label', { textContent: 'X ' }, field('x')), el('label', { textContent: 'Y ' }, field('y')),
+      el('label', { textContent: 'W ' }, field('width')), el('label', { textContent: 'H ' }, field('height')),
+      el('button', { type: 'button', textContent: 'remove', className: 'edit-remove' }), this.save, this.state,
+      this.message);
+    card.card.querySelector('.card-head .spacer').after(this.toggle);
+    card.error.before(this.bar);
+    card.frame.append(this.layer);
+    this.toggle.addEventListener('click', () => this.setOn(!this.on));
+    this.save.addEventListener('click', () => this.send({ edit: 'save' }));
+    this.bar.querySelector('.edit-remove').addEventListener('click', () => this.remove());
+    for (const name of ['x', 'y', 'width', 'height'])
+      this.fields[name].addEventListener('change', () => this.typed(name));
+    this.layer.addEventListener('pointerdown', (ev) => this.press(ev));
+    this.setOn(false);
+  }
+
+  setOn(on) {
+    this.on = on;
+    this.card.card.classList.toggle('editing', on);
+    this.toggle.classList.toggle('on', on);
+    if (!on) this.select(null);
+    this.describe();
+  }
+
+  // The window's gauges with their lines, as the latest description has them.
+  gauges() {
+    const w = this.card.info.layout;
+    if (!w) return [];
+    return w.gauges.map((g) => ({ ...g, place: w.lines.find((l) => l.number === g.number) }));
+  }
+
+  gauge(number) { return this.gauges().find((g) => g.number === number); }
+
+  describe() {
+    const edits = (panel && panel.edits) || {};
+    this.toggle.hidden = !edits.editable;
+    this.save.disabled = !edits.edited;
+    this.state.textContent = edits.edited ? `${edits.changedLines} unsaved line${edits.changedLines === 1 ? '' : 's'}`
+                                          : 'saved';
+    this.card.card.dataset.unsaved = edits.edited ? '1' : '0';
+    this.layer.replaceChildren();
+    if (!this.on) return;
+    const w = this.card.canvas.width, h = this.card.canvas.height;
+    if (!w || !h) return;
+    if (this.selected !== null && !this.gauge(this.selected)) this.selected = null;
+    for (const g of this.gauges()) {
+      const box = el('div', { className: 'edit-gauge' + (g.number === this.selected ? ' selected' : '') });
+      box.dataset.gauge = g.number;
+      box.style.left = `${g.area.x / w * 100}%`;
+      box.style.top = `${g.area.y / h * 100}%`;
+      box.style.width = `${g.area.width / w * 100}%`;
+      box.style.height = `${g.area.height / h * 100}%`;
+      this.layer.append(box);
+    }
+    const g = this.selected !== null && this.gauge(this.selected);
+    for (const name of ['x', 'y', 'width', 'height']) {
+      const f = this.fields[name];
+      f.disabled = !g;
+      if (document.activeElement !== f) f.value = g && g.place && (g.place[name] || name === 'x' || name === 'y') ? g.place[name] : '';
+    }
+    this.bar.querySelector('.edit-remove').disabled = !g;
+  }
+
+  select(number) {
+    this.selected = number;
+    this.describe();
+  }
+
+  // The gauge under a window point: the last listed whose area holds it, as clicks find it.
+  at(x, y) {
+    const list = this.gauges();
+    for (let i = list.length - 1; i >= 0; --i) {
+      const a = list[i].area;
+      if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return list[i];
+    }
+    return null;
+  }
+
+  // Window design units per screen pixel: the window's picture is one pixel a unit.
+  unitsPerPixel() {
+    const box = this.card.canvas.getBoundingClientRect();
+    return [this.card.canvas.width / box.width, this.card.canvas.height / box.height];
+  }
+
+  press(ev) {
+    const box = this.card.canvas.getBoundingClientRect();
+    const [ux, uy] = this.unitsPerPixel();
+    const g = this.at((ev.clientX - box.left) * ux, (ev.clientY - box.top) * uy);
+    this.select(g ? g.number : null);
+    if (!g || !g.place) return;
+    ev.preventDefault();
+    this.layer.setPointerCapture(ev.pointerId);
+    // The gauge's picture, cut from the window's, follows the pointer.
+    const a = g.area;
+    this.ghost.width = Math.max(1, Math.round(a.width));
+    this.ghost.height = Math.max(1, Math.round(a.height));
+    this.ghost.getContext('2d').drawImage(this.card.canvas, a.x, a.y, a.width, a.height, 0, 0, a.width, a.height);
+    const w = this.card.canvas.width, h = this.card.canvas.height;
+    this.ghost.style.width = `${a.width / w * 100}%`;
+    this.ghost.style.height = `${a.height / h * 100}%`;
+    const start = [ev.clientX, ev.clientY];
+    let moved = [0, 0];
+    const follow = (e) => {
+      moved = [Math.round((e.clientX - start[0]) * ux), Math.round((e.clientY - start[1]) * uy)];
+      this.ghost.style.left = `${(a.x + moved[0]) / w * 100}%`;
+      this.ghost.style.top = `${(a.y + moved[1]) / h * 100}%`;
+      if (!this.ghost.isConnected) this.layer.append(this.ghost);
+    };
+    const release = (e) => {
+      this.layer.removeEventListener('pointermove', follow);
+      this.layer.removeEventListener('pointerup', release);
+      this.layer.removeEventListener('pointercancel', release);
+      follow(e);
+      this.ghost.remove();
+      if (e.type === 'pointerup' && (moved[0] || moved[1])) this.move(g.number, g.place.x + moved[0], g.place.y + moved[1]);
+    };
+    this.layer.addEventListener('pointermove', follow);
+    this.layer.addEventListener('pointerup', release);
+    this.layer.addEventListener('pointercancel', release);
+  }
+
+  move(number, x, y) {
+    return this.send({ edit: 'move', window: this.card.window, gauge: number, x, y });
+  }
+
+  remove() {
+    if (this.selected === null) return;
+    const number = this.selected;
+    this.selected = null;
+    this.send({ edit: 'remove', window: this.card.window, gauge: number });
+  }
+
+  // The arrow keys move the selected gauge by one design unit, ten with Shift; Delete removes it.
+  key(ev) {
+    if (!this.on || this.selected === null) return false;
+    const g = this.gauge(this.selected);
+    if (!g || !g.place) return false;
+    if (ev.key === 'Delete') { this.remove(); return true; }
+    const step = ev.shiftKey ? 10 : 1;
+    const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[ev.key];
+    if (!d) return false;
+    this.move(g.number, g.place.x + d[0], g.place.y + d[1]);
+    return true;
+  }
+
+  typed(name) {
+    const g = this.selected !== null && this.gauge(this.selected);
+    if (!g) return;
+    const value = (f) => Math.round(Number(this.fields[f].value));
+    if (name === 'x' || name === 'y') {
+      this.move(g.number, value('x'), value('y'));
+    } else {
+      const size = { edit: 'size', window: this.card.window, gauge: g.number, width: value('width') };
+      if (this.fields.height.value !== '') size.height = value('height');
+      this.send(size);
+    }
+  }
+
+  // An edit sent; the windows come back with the panel's next description. A save refused
+  // because the file changed on disk offers to read it again or to write over it.
+  async send(body) {
+    this.message.replaceChildren();
+    this.message.classList.remove('error');
+    const r = await request('POST', '/api/edit', body).catch((e) => ({ status: 0, body: { error: e.message } }));
+    if (r.status < 400) {
+      if (body.edit === 'save') this.message.textContent = 'saved; the file as it was is kept beside it as .bak';
+      return;
+    }
+    this.message.classList.add('error');
+    this.message.append((r.body && r.body.error) || `answered ${r.status}`);
+    if (r.status === 409) {
+      const reload = el('button', { type: 'button', textContent: 'reload from disk', className: 'edit-reload' });
+      const overwrite = el('button', { type: 'button', textContent: 'overwrite', className: 'edit-overwrite' });
+      reload.addEventListener('click', () => this.send({ edit: 'revert' }));
+      overwrite.addEventListener('click', () => this.send({ edit: 'save', force: true }));
+      this.message.append(' ', reload, ' ', overwrite);
+    }
+  }
+}
+
+// Leaving the page with edits not saved asks first.
+window.addEventListener('beforeunload', (ev) => {
+  if (panel && panel.edits && panel.edits.edited) {
+    ev.preventDefault();
+    ev.returnValue = '';
+  }
+});
 
 function describeRect(r) {
   const c = cursorMeaning[r.cursor] ? `${r.cursor} ${cursorMeaning[r.cursor]}` : `${r.cursor}${r.cursorName ? ' ' + r.cursorName : ''}`;
@@ -468,7 +681,7 @@ function windowInfo(w) {
            gauge: `${w.title || w.section || 'untitled'}${w.ident ? ' · ' + w.ident : ''} · ${place}` +
                   `${w.visible ? '' : ' · hidden at start'}${w.opens === false ? ' · not opened by the simulator' : ''}` +
                   `${placeholders ? ` · ${placeholders} not loaded (placeholders)` : ''}`,
-           position: w.position, visible: w.visible };
+           position: w.position, visible: w.visible, layout: w };
 }
 
 // What the latest build the rebuild loop told of says about this card's module: the
@@ -934,6 +1147,8 @@ function setupControls() {
       return;
     // Space and Enter keep their own meaning on a button or tick box.
     if ((ev.key === ' ' || ev.key === 'Enter') && t instanceof HTMLElement && t.matches('button, input, a, summary')) return;
+    for (const c of cards.values())
+      if (c.editor && c.editor.key(ev)) { ev.preventDefault(); return; }
     switch (ev.key) {
       case '+': case '=': zoomStep(1); break;
       case '-': case '_': zoomStep(-1); break;
