@@ -851,6 +851,12 @@ async function main() {
     assert(Math.abs(moved.x - 60) <= 2 && Math.abs(moved.y - 50) <= 2, `dragged to ${moved.x},${moved.y}`);
     await until(async () => /1 unsaved line/.test(await state()), 3000, 'the page does not show the unsaved edit');
     assert(fs.readFileSync(file, 'latin1') === original, 'the file changed before the save');
+    const leavingAsks = () => p.evaluate(() => {
+      const e = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    assert(await leavingAsks(), 'leaving with an unsaved edit does not ask');
 
     await main.locator('.edit-save').click();
     await until(async () => (await state()) === 'saved', 3000, 'the save is not shown');
@@ -858,6 +864,7 @@ async function main() {
            `the saved file differs by more than the gauge's line:\n${fs.readFileSync(file, 'latin1')}`);
     assert(fs.readFileSync(file + '.bak', 'latin1') === original, 'panel.cfg.bak does not hold the original');
     assert(await main.locator('.edit-save').isDisabled(), 'save is offered with nothing unsaved');
+    assert(!(await leavingAsks()), 'leaving with everything saved asks');
 
     await p.keyboard.down('Shift');
     await p.keyboard.press('ArrowRight');
