@@ -108,6 +108,7 @@ json LivePanel::windowsJson() {
                        {"module", g.runs() ? g.module->name : shownText(g.line->module)},
                        {"gauge", shownText(g.line->gauge)},
                        {"line", g.line->line},
+                       {"size", {{"width", g.width}, {"height", g.height}}},
                        {"area", designJson(r.area)},
                        {"rects", rects}};
             if (!g.line->parameter.empty()) gauge["parameter"] = shownText(g.line->parameter);

@@ -873,7 +873,25 @@ async function main() {
     await p.keyboard.press('ArrowUp');
     await until(async () => (await placed()).y === moved.y - 1, 3000, 'ArrowUp did not move by 1');
 
-    const elsewhere = original.replace(line(20, 20), line(moved.x, moved.y)) + '; touched elsewhere\r\n';
+    // The corner handle of the selected gauge: 300 wide (117 high by its picture) to about 240 x 90.
+    const corner = await until(() => main.locator('.edit-handle').boundingBox().catch(() => null), 3000,
+                               'the selected gauge has no corner handle');
+    const drag = { x: corner.x + corner.width / 2, y: corner.y + corner.height / 2 };
+    const [ux, uy] = await canvas.evaluate((c) => {
+      const box = c.getBoundingClientRect();
+      return [box.width / c.width, box.height / c.height];
+    });
+    await p.mouse.move(drag.x, drag.y);
+    await p.mouse.down();
+    await p.mouse.move(drag.x - 60 * ux, drag.y - 27 * uy, { steps: 5 });
+    await p.mouse.up();
+    await until(async () => (await placed()).width !== 300, 3000, 'the corner handle sent no size');
+    const sized = await placed();
+    assert(Math.abs(sized.width - 240) <= 2 && Math.abs(sized.height - 90) <= 2 && sized.x === moved.x + 10,
+           `resized to ${JSON.stringify(sized)}`);
+
+    // Another program writes the file while those edits are unsaved.
+    const elsewhere = original + '; touched elsewhere\r\n';
     fs.writeFileSync(file, elsewhere);
     await main.locator('.edit-save').click();
     const message = main.locator('.edit-message');
@@ -881,7 +899,7 @@ async function main() {
                 async () => `no conflict shown: ${await message.textContent()}`);
     assert(fs.readFileSync(file, 'latin1') === elsewhere, 'a refused save wrote the file');
     await main.locator('.edit-reload').click();
-    await until(async () => (await state()) === 'saved' && (await placed()).x === moved.x, 3000,
+    await until(async () => (await state()) === 'saved' && (await placed()).x === 20, 3000,
                 'reload from disk did not drop the edits');
     await p.close();
     await stop(served);

@@ -505,6 +505,7 @@ class LayoutEditor {
       box.style.top = `${g.area.y / h * 100}%`;
       box.style.width = `${g.area.width / w * 100}%`;
       box.style.height = `${g.area.height / h * 100}%`;
+      if (g.number === this.selected) box.append(el('div', { className: 'edit-handle', title: 'drag to resize' }));
       this.layer.append(box);
     }
     const g = this.selected !== null && this.gauge(this.selected);
@@ -541,6 +542,9 @@ class LayoutEditor {
     const box = this.card.canvas.getBoundingClientRect();
     const [ux, uy] = this.unitsPerPixel();
     const g = this.at((ev.clientX - box.left) * ux, (ev.clientY - box.top) * uy);
+    // The selected gauge's corner handle resizes it; anywhere else on a gauge moves it.
+    const resizing = ev.target.classList.contains('edit-handle') && this.selected !== null;
+    if (resizing) return this.resize(ev, this.gauge(this.selected));
     this.select(g ? g.number : null);
     if (!g || !g.place) return;
     ev.preventDefault();
@@ -574,7 +578,47 @@ class LayoutEditor {
     this.layer.addEventListener('pointercancel', release);
   }
 
+  // Dragging the corner: the gauge's picture stretched to the new size follows the pointer;
+  // the release sends `panel size` with the width and height in whole design units.
+  resize(ev, g) {
+    if (!g || !g.place) return;
+    ev.preventDefault();
+    const [ux, uy] = this.unitsPerPixel();
+    this.layer.setPointerCapture(ev.pointerId);
+    const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
+    this.ghost.width = Math.max(1, Math.round(a.width));
+    this.ghost.height = Math.max(1, Math.round(a.height));
+    this.ghost.getContext('2d').drawImage(this.card.canvas, a.x, a.y, a.width, a.height, 0, 0, a.width, a.height);
+    this.ghost.style.left = `${a.x / w * 100}%`;
+    this.ghost.style.top = `${a.y / h * 100}%`;
+    const start = [ev.clientX, ev.clientY];
+    let size = [Math.round(g.size.width), Math.round(g.size.height)];
+    const follow = (e) => {
+      size = [Math.max(1, Math.round(g.size.width + (e.clientX - start[0]) * ux)),
+              Math.max(1, Math.round(g.size.height + (e.clientY - start[1]) * uy))];
+      this.ghost.style.width = `${a.width * size[0] / g.size.width / w * 100}%`;
+      this.ghost.style.height = `${a.height * size[1] / g.size.height / h * 100}%`;
+      if (!this.ghost.isConnected) this.layer.append(this.ghost);
+    };
+    const release = (e) => {
+      this.layer.removeEventListener('pointermove', follow);
+      this.layer.removeEventListener('pointerup', release);
+      this.layer.removeEventListener('pointercancel', release);
+      follow(e);
+      this.ghost.remove();
+      if (e.type === 'pointerup' && (size[0] !== Math.round(g.size.width) || size[1] !== Math.round(g.size.height)))
+        this.send({ edit: 'size', window: this.card.window, gauge: g.number, width: size[0], height: size[1] });
+    };
+    this.layer.addEventListener('pointermove', follow);
+    this.layer.addEventListener('pointerup', release);
+    this.layer.addEventListener('pointercancel', release);
+  }
+
+  // The line as sent is the line from now on here, so a key pressed again before the server's
+  // next description moves on from it rather than from where the gauge was.
   move(number, x, y) {
+    const g = this.gauge(number);
+    if (g && g.place) Object.assign(g.place, { x, y });
     return this.send({ edit: 'move', window: this.card.window, gauge: number, x, y });
   }
 
