@@ -509,9 +509,18 @@ namespace {
 std::string liveVerbs() {
     std::string list;
     std::set<std::string> named;
-    for (const VerbRow& row : verbRows)
-        if (row.live == LiveUse::acts && named.insert(row.verb.name).second)
-            list += (list.empty() ? "" : ", ") + std::string(row.verb.name);
+    // A verb whose rows the live panel takes only some of is named with their forms ("panel move").
+    auto partly = [](const char* name) {
+        for (const VerbRow& row : verbRows)
+            if (row.live != LiveUse::acts && std::string(row.verb.name) == name) return true;
+        return false;
+    };
+    for (const VerbRow& row : verbRows) {
+        if (row.live != LiveUse::acts) continue;
+        const std::string name = partly(row.verb.name) && row.form ? row.verb.name + std::string(" ") + row.form
+                                                                   : std::string(row.verb.name);
+        if (named.insert(name).second) list += (list.empty() ? "" : ", ") + name;
+    }
     return list;
 }
 
@@ -522,7 +531,8 @@ void runStep(Runner& r, const ScenarioStep& s) {
     if (r.outcome) r.outcome->verb = &row.verb;
     if (r.live) {
         if (row.live == LiveUse::no)
-            fail("'" + s.words[0] + "' steps are for panelhost run; the live panel takes " + liveVerbs());
+            fail("'" + (row.form ? s.words[0] + " " + row.form : s.words[0]) +
+                 "' steps are for panelhost run; the live panel takes " + liveVerbs());
         if (row.liveCheck) {
             const bool acting = r.acting;
             r.acting = false;
