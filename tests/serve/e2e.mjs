@@ -873,9 +873,21 @@ async function main() {
     await p.keyboard.press('ArrowUp');
     await until(async () => (await placed()).y === moved.y - 1, 3000, 'ArrowUp did not move by 1');
 
+    // Undo takes back the arrow moves, the latest first; redo does the latest again.
+    await main.locator('.edit-undo').click();
+    await until(async () => (await placed()).y === moved.y, 3000, 'undo did not take back ArrowUp');
+    await main.locator('.edit-undo').click();
+    await until(async () => (await placed()).x === moved.x, 3000, 'undo did not take back Shift+ArrowRight');
+    await main.locator('.edit-redo').click();
+    await until(async () => (await placed()).x === moved.x + 10, 3000, 'redo did not move the gauge again');
+    await main.locator('.edit-redo').click();
+    await until(async () => (await placed()).y === moved.y - 1, 3000, 'redo did not move the gauge up again');
+    assert(await main.locator('.edit-redo').isDisabled(), 'redo offered with nothing undone');
+
     // The corner handle of the selected gauge: 300 wide (117 high by its picture) to about 240 x 90.
     const corner = await until(() => main.locator('.edit-handle').boundingBox().catch(() => null), 3000,
                                'the selected gauge has no corner handle');
+    // (a line without a height written: its resize cannot be undone, and ends the history)
     const drag = { x: corner.x + corner.width / 2, y: corner.y + corner.height / 2 };
     const [ux, uy] = await canvas.evaluate((c) => {
       const box = c.getBoundingClientRect();
@@ -889,6 +901,7 @@ async function main() {
     const sized = await placed();
     assert(Math.abs(sized.width - 240) <= 2 && Math.abs(sized.height - 90) <= 2 && sized.x === moved.x + 10,
            `resized to ${JSON.stringify(sized)}`);
+    assert(await main.locator('.edit-undo').isDisabled(), 'undo offered past a resize it cannot take back');
 
     // Another program writes the file while those edits are unsaved.
     const elsewhere = original + '; touched elsewhere\r\n';

@@ -450,18 +450,27 @@ class LayoutEditor {
     const field = (name) => (this.fields[name] = el('input', { type: 'number', step: '1', size: 5, title: name,
                                                                 className: 'edit-field', name }));
     this.save = el('button', { type: 'button', textContent: 'save', className: 'edit-save' });
+    // Undo and redo send the inverse edit, or the edit again: a move, or a size where the line
+    // had both its width and height written (a size cannot take a written number away again).
+    this.undone = [];
+    this.done = [];
+    this.undoButton = el('button', { type: 'button', textContent: 'undo', className: 'edit-undo' });
+    this.redoButton = el('button', { type: 'button', textContent: 'redo', className: 'edit-redo' });
     this.state = el('span', { className: 'edit-state' });
     this.message = el('div', { className: 'edit-message' });
     this.bar = el('div', { className: 'edit-bar' },
       el('label', { textContent: 'X ' }, field('x')), el('label', { textContent: 'Y ' }, field('y')),
       el('label', { textContent: 'W ' }, field('width')), el('label', { textContent: 'H ' }, field('height')),
-      el('button', { type: 'button', textContent: 'remove', className: 'edit-remove' }), this.save, this.state,
+      el('button', { type: 'button', textContent: 'remove', className: 'edit-remove' }), this.undoButton,
+      this.redoButton, this.save, this.state,
       this.message);
     card.card.querySelector('.card-head .spacer').after(this.toggle);
     card.error.before(this.bar);
     card.frame.append(this.layer);
     this.toggle.addEventListener('click', () => this.setOn(!this.on));
     this.save.addEventListener('click', () => this.send({ edit: 'save' }));
+    this.undoButton.addEventListener('click', () => this.history(this.done, this.undone, 'undo'));
+    this.redoButton.addEventListener('click', () => this.history(this.undone, this.done, 'redo'));
     this.bar.querySelector('.edit-remove').addEventListener('click', () => this.remove());
     for (const name of ['x', 'y', 'width', 'height'])
       this.fields[name].addEventListener('change', () => this.typed(name));
@@ -515,6 +524,26 @@ class LayoutEditor {
       if (document.activeElement !== f) f.value = g && g.place && (g.place[name] || name === 'x' || name === 'y') ? g.place[name] : '';
     }
     this.bar.querySelector('.edit-remove').disabled = !g;
+    this.undoButton.disabled = !this.done.length;
+    this.redoButton.disabled = !this.undone.length;
+  }
+
+  // An edit the user made, with its inverse; a new one ends what could be redone.
+  remember(undo, redo) {
+    this.done.push({ undo, redo });
+    this.undone = [];
+  }
+
+  // Takes the latest entry of `from`, sends its `way` edit and keeps it in `to`.
+  history(from, to, way) {
+    const entry = from.pop();
+    if (!entry) return;
+    to.push(entry);
+    const e = entry[way];
+    const g = this.gauge(e.gauge);
+    if (g && g.place) Object.assign(g.place, e.edit === 'move' ? { x: e.x, y: e.y } : { width: e.width, height: e.height });
+    this.send(e);
+    this.describe();
   }
 
   select(number) {
@@ -607,7 +636,7 @@ class LayoutEditor {
       follow(e);
       this.ghost.remove();
       if (e.type === 'pointerup' && (size[0] !== Math.round(g.size.width) || size[1] !== Math.round(g.size.height)))
-        this.send({ edit: 'size', window: this.card.window, gauge: g.number, width: size[0], height: size[1] });
+        this.size(g.number, size[0], size[1]);
     };
     this.layer.addEventListener('pointermove', follow);
     this.layer.addEventListener('pointerup', release);
@@ -618,14 +647,37 @@ class LayoutEditor {
   // next description moves on from it rather than from where the gauge was.
   move(number, x, y) {
     const g = this.gauge(number);
-    if (g && g.place) Object.assign(g.place, { x, y });
-    return this.send({ edit: 'move', window: this.card.window, gauge: number, x, y });
+    const body = { edit: 'move', window: this.card.window, gauge: number, x, y };
+    if (g && g.place) {
+      this.remember({ ...body, x: g.place.x, y: g.place.y }, body);
+      Object.assign(g.place, { x, y });
+    }
+    this.describe();
+    return this.send(body);
+  }
+
+  size(number, width, height) {
+    const g = this.gauge(number);
+    const body = { edit: 'size', window: this.card.window, gauge: number, width };
+    if (height !== undefined) body.height = height;
+    if (g && g.place && g.place.width && g.place.height) {
+      this.remember({ ...body, width: g.place.width, height: g.place.height }, body);
+    } else {
+      // Nothing earlier is undone past an edit that cannot be.
+      this.done = [];
+      this.undone = [];
+    }
+    this.describe();
+    return this.send(body);
   }
 
   remove() {
     if (this.selected === null) return;
     const number = this.selected;
     this.selected = null;
+    // The page adds no gauges, so a removal cannot be undone; what came before it goes too.
+    this.done = [];
+    this.undone = [];
     this.send({ edit: 'remove', window: this.card.window, gauge: number });
   }
 
@@ -649,9 +701,7 @@ class LayoutEditor {
     if (name === 'x' || name === 'y') {
       this.move(g.number, value('x'), value('y'));
     } else {
-      const size = { edit: 'size', window: this.card.window, gauge: g.number, width: value('width') };
-      if (this.fields.height.value !== '') size.height = value('height');
-      this.send(size);
+      this.size(g.number, value('width'), this.fields.height.value !== '' ? value('height') : undefined);
     }
   }
 
@@ -670,7 +720,11 @@ class LayoutEditor {
     if (r.status === 409) {
       const reload = el('button', { type: 'button', textContent: 'reload from disk', className: 'edit-reload' });
       const overwrite = el('button', { type: 'button', textContent: 'overwrite', className: 'edit-overwrite' });
-      reload.addEventListener('click', () => this.send({ edit: 'revert' }));
+      reload.addEventListener('click', () => {
+        this.done = [];
+        this.undone = [];
+        this.send({ edit: 'revert' });
+      });
       overwrite.addEventListener('click', () => this.send({ edit: 'save', force: true }));
       this.message.append(' ', reload, ' ', overwrite);
     }
