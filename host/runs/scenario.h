@@ -44,7 +44,7 @@ struct ScenarioVerb {
     const char* name;
     const char* usage;
     const char* help;
-    bool live;              // a user's action the live panel runs (set, sweep, update, click, show)
+    bool live;              // a user's action the live panel runs (set, sweep, update, click, show, panel edits)
     bool recorded = false;  // the live panel writes it into its session as it ran
     bool movesClock = false;  // its updates count as the live panel's own
 };
