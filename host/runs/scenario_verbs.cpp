@@ -459,10 +459,12 @@ const VerbRow verbRows[] = {
      4, 4, panelEditStep<removeGauge>, "remove", LiveUse::acts},
     {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", true},
      2, 2, panelDiffStep, "diff", LiveUse::acts},
+    // A save is not written into the live panel's session: replaying a session never writes
+    // over the user's panel file.
     {{"panel", "panel save [force]",
       "write the edits over the panel file, keeping the old one as .bak; refused when the file changed on disk since "
       "it was read, unless force",
-      true, true},
+      true, false},
      2, 3, panelSaveStep, "save", LiveUse::acts},
     {{"panel", "panel revert", "read the open panel's file again, dropping the unsaved edits", true,
       true},

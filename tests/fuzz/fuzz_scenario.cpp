@@ -29,7 +29,8 @@ constexpr int64_t maxUpdates = 50;
 constexpr int maxPictures = 2;
 
 // The steps worth running: loads of the panel's own modules are passed over; an input that
-// loads anything else, or asks for more updates or pictures than the bounds, is left out.
+// loads anything else, saves a panel file, or asks for more updates or pictures than the
+// bounds, is left out.
 bool runnable(const std::vector<host::ScenarioStep>& steps, std::vector<host::ScenarioStep>& run) {
     int64_t updates = 0;
     int pictures = 0;
@@ -42,6 +43,8 @@ bool runnable(const std::vector<host::ScenarioStep>& steps, std::vector<host::Sc
             if (!ours) return false;
             continue;
         }
+        // A save writes over whatever panel file the input opened: never run here.
+        if (verb == "panel" && s.words.size() > 1 && s.words[1] == "save") return false;
         if (verb == "update") {
             // A count that is no whole number stops the run there; any other counts in full.
             int64_t n = 1;

@@ -1346,6 +1346,8 @@ TEST(LivePanelWithPanel, EditsReachThePagesAndASaveKeepsTheRestOfTheFile) {
     write(original);
     EXPECT_EQ(call(live, "POST", "/api/edit", R"({"edit": "save"})").status, 409);
     callJson(live, "POST", "/api/edit", R"({"edit": "save", "force": true})");
+    EXPECT_EQ(live.scenario().find("panel save"), std::string::npos)
+        << "a save is not in the session: replaying it never writes over the panel file";
     EXPECT_NE(read("panel.cfg").find("5, 6, 150"), std::string::npos) << "forced over the file on disk";
     fs::remove_all(dir);
 }
