@@ -576,69 +576,62 @@ class LayoutEditor {
     if (resizing) return this.resize(ev, this.gauge(this.selected));
     this.select(g ? g.number : null);
     if (!g || !g.place) return;
-    ev.preventDefault();
-    this.layer.setPointerCapture(ev.pointerId);
     // The gauge's picture, cut from the window's, follows the pointer.
-    const a = g.area;
-    this.ghost.width = Math.max(1, Math.round(a.width));
-    this.ghost.height = Math.max(1, Math.round(a.height));
-    this.ghost.getContext('2d').drawImage(this.card.canvas, a.x, a.y, a.width, a.height, 0, 0, a.width, a.height);
-    const w = this.card.canvas.width, h = this.card.canvas.height;
-    this.ghost.style.width = `${a.width / w * 100}%`;
-    this.ghost.style.height = `${a.height / h * 100}%`;
-    const start = [ev.clientX, ev.clientY];
+    const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
     let moved = [0, 0];
-    const follow = (e) => {
-      moved = [Math.round((e.clientX - start[0]) * ux), Math.round((e.clientY - start[1]) * uy)];
+    this.track(ev, g, (dx, dy) => {
+      moved = [Math.round(dx * ux), Math.round(dy * uy)];
       this.ghost.style.left = `${(a.x + moved[0]) / w * 100}%`;
       this.ghost.style.top = `${(a.y + moved[1]) / h * 100}%`;
-      if (!this.ghost.isConnected) this.layer.append(this.ghost);
-    };
-    const release = (e) => {
-      this.layer.removeEventListener('pointermove', follow);
-      this.layer.removeEventListener('pointerup', release);
-      this.layer.removeEventListener('pointercancel', release);
-      follow(e);
-      this.ghost.remove();
-      if (e.type === 'pointerup' && (moved[0] || moved[1])) this.move(g.number, g.place.x + moved[0], g.place.y + moved[1]);
-    };
-    this.layer.addEventListener('pointermove', follow);
-    this.layer.addEventListener('pointerup', release);
-    this.layer.addEventListener('pointercancel', release);
+    }, () => {
+      if (moved[0] || moved[1]) this.move(g.number, g.place.x + moved[0], g.place.y + moved[1]);
+    });
   }
 
   // Dragging the corner: the gauge's picture stretched to the new size follows the pointer;
   // the release sends `panel size` with the width and height in whole design units.
   resize(ev, g) {
     if (!g || !g.place) return;
-    ev.preventDefault();
     const [ux, uy] = this.unitsPerPixel();
+    const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
+    const was = [Math.round(g.size.width), Math.round(g.size.height)];
+    let size = was;
+    this.track(ev, g, (dx, dy) => {
+      size = [Math.max(1, Math.round(g.size.width + dx * ux)), Math.max(1, Math.round(g.size.height + dy * uy))];
+      this.ghost.style.width = `${a.width * size[0] / g.size.width / w * 100}%`;
+      this.ghost.style.height = `${a.height * size[1] / g.size.height / h * 100}%`;
+    }, () => {
+      if (size[0] !== was[0] || size[1] !== was[1]) this.size(g.number, size[0], size[1]);
+    });
+  }
+
+  // One drag from the pointer press `ev`: the gauge's picture, cut from the window's, is laid
+  // over it at its place and size; `follow(dx, dy)` is told how far the pointer moved (screen
+  // pixels) at each move and at the release, and `done()` is called when the pointer is let
+  // go (not when the drag is cancelled).
+  track(ev, g, follow, done) {
+    ev.preventDefault();
     this.layer.setPointerCapture(ev.pointerId);
     const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
     this.ghost.width = Math.max(1, Math.round(a.width));
     this.ghost.height = Math.max(1, Math.round(a.height));
     this.ghost.getContext('2d').drawImage(this.card.canvas, a.x, a.y, a.width, a.height, 0, 0, a.width, a.height);
-    this.ghost.style.left = `${a.x / w * 100}%`;
-    this.ghost.style.top = `${a.y / h * 100}%`;
+    Object.assign(this.ghost.style, { left: `${a.x / w * 100}%`, top: `${a.y / h * 100}%`,
+                                      width: `${a.width / w * 100}%`, height: `${a.height / h * 100}%` });
     const start = [ev.clientX, ev.clientY];
-    let size = [Math.round(g.size.width), Math.round(g.size.height)];
-    const follow = (e) => {
-      size = [Math.max(1, Math.round(g.size.width + (e.clientX - start[0]) * ux)),
-              Math.max(1, Math.round(g.size.height + (e.clientY - start[1]) * uy))];
-      this.ghost.style.width = `${a.width * size[0] / g.size.width / w * 100}%`;
-      this.ghost.style.height = `${a.height * size[1] / g.size.height / h * 100}%`;
+    const moving = (e) => {
+      follow(e.clientX - start[0], e.clientY - start[1]);
       if (!this.ghost.isConnected) this.layer.append(this.ghost);
     };
     const release = (e) => {
-      this.layer.removeEventListener('pointermove', follow);
+      this.layer.removeEventListener('pointermove', moving);
       this.layer.removeEventListener('pointerup', release);
       this.layer.removeEventListener('pointercancel', release);
-      follow(e);
+      moving(e);
       this.ghost.remove();
-      if (e.type === 'pointerup' && (size[0] !== Math.round(g.size.width) || size[1] !== Math.round(g.size.height)))
-        this.size(g.number, size[0], size[1]);
+      if (e.type === 'pointerup') done();
     };
-    this.layer.addEventListener('pointermove', follow);
+    this.layer.addEventListener('pointermove', moving);
     this.layer.addEventListener('pointerup', release);
     this.layer.addEventListener('pointercancel', release);
   }
