@@ -338,19 +338,6 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
     return out;
 }
 
-bool readPanelBytes(const std::string& path, const std::string& name, std::string& bytes, std::string& error) {
-    std::error_code failed;
-    if (!fs::exists(path, failed)) return error = name + ": not found", false;
-    if (!fs::is_regular_file(path, failed)) return error = name + ": not a file", false;
-    const uintmax_t size = fs::file_size(path, failed);
-    if (failed || size > maxFileBytes)
-        return error = name + ": larger than " + std::to_string(maxFileBytes) + " bytes", false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = name + ": cannot be opened", false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool savePanelFile(const std::string& path, const std::string& name, const std::string& loaded,
                    const std::string& text, bool force, std::string& error) {
     std::error_code failed;

@@ -75,10 +75,6 @@ private:
 // "--- a/NAME" and "+++ b/NAME"; empty when they are the same.
 std::string unifiedDiff(const std::string& before, const std::string& after, const std::string& name);
 
-// The bytes of the file at `path` (a regular file of at most panelLimits::maxFileBytes); false
-// with `error` naming it as `name`.
-bool readPanelBytes(const std::string& path, const std::string& name, std::string& bytes, std::string& error);
-
 // Writes `text` over the file at `path`, which was read as `loaded`: to PATH.tmp beside it,
 // then the file as it stands kept as PATH.bak (an older one replaced), then PATH.tmp renamed
 // over the file. Refused when the file's bytes are no longer `loaded`, unless `force`. On any

@@ -519,10 +519,16 @@ bool parsePanelConfig(std::string_view text, const std::string& name, PanelLayou
     return true;
 }
 
+bool readPanelBytes(const std::string& path, const std::string& name, std::string& bytes, std::string& error) {
+    std::string why;
+    if (!readWholeFile(path, maxFileBytes, bytes, why)) return error = name + ": " + why, false;
+    return true;
+}
+
 bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name) {
     const std::string shown = name.empty() ? path : name;
     std::string text, why;
-    if (!readWholeFile(path, maxFileBytes, text, why)) return error = shown + ": " + why, false;
+    if (!readPanelBytes(path, shown, text, error)) return false;
     PanelLayout layout;
     if (!parsePanelConfig(text, shown, layout, error)) return false;
     const fs::path folder = fs::path(path).parent_path();

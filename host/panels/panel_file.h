@@ -139,6 +139,10 @@ struct PanelLayout {
 // everything else passed over is in out.warnings.
 bool parsePanelConfig(std::string_view text, const std::string& name, PanelLayout& out, std::string& error);
 
+// The bytes of the file at `path` (a regular file of at most panelLimits::maxFileBytes); false
+// with `error` naming it as `name`.
+bool readPanelBytes(const std::string& path, const std::string& name, std::string& bytes, std::string& error);
+
 // Reads the file at `path` (a regular file of at most maxFileBytes) and every window's
 // background bitmap in its folder, then settles every window's size: size_mm=, else the
 // background's pixels (a cockpit: pixel_size=), else panelDefaults.windowWidth; a height not
