@@ -310,10 +310,22 @@ void Panel::start(Module& m) {
     initialize(m);
 }
 
+void Panel::installAtRest(Module& m) {
+    Calling c(*this, m, "at rest");
+    installElements(*m.gauge.header->elementList, nullptr);
+    m.gauge.atRest = m.gauge.root != nullptr;
+}
+
 void Panel::unload(Module* m) {
     for (auto it = modules_.begin(); it != modules_.end(); ++it)
         if (it->get() == m) {
-            if (m->gauge.root) kill(*m);
+            if (m->gauge.root && m->gauge.atRest) {
+                // Installed by the host alone: the module's own kill never ran its install.
+                Calling c(*this, *m, "at rest");
+                killElements(m->gauge.root);
+            } else if (m->gauge.root) {
+                kill(*m);
+            }
             if (m->linkage->moduleDeinit) m->linkage->moduleDeinit();
             FreeLibrary(m->handle);
             modules_.erase(it);

@@ -47,6 +47,7 @@ struct Gauge {
     std::vector<InstalledElement> elements;
     MouseRect* mouseList = nullptr;  // registered list
     bool mouseInstalled = false;
+    bool atRest = false;  // installed by the host alone (Panel::installAtRest)
     int width = 0, height = 0;  // the picture's size where the background has no bitmap
     int updates = 0;
     uint64_t serial = 0;  // unique to one load of one module in this process; 0 for a gauge made by hand
@@ -163,6 +164,10 @@ public:
     Module* load(const std::string& path, std::string& error);
     // query, install, initialize: what the simulator does when a panel window opens.
     void start(Module& m);
+    // The gauge's elements installed as the element list holds them, without running any of
+    // the module's routines: a picture of it at rest, for a list to choose gauges from. Kill
+    // and unload as after install.
+    void installAtRest(Module& m);
     void unload(Module* m);  // kill first when installed
     Module* find(const std::string& name);
     const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }

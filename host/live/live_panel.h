@@ -293,6 +293,8 @@ private:
     Response describeState(const Call& r, Lock& lock);
     Response gaugePicture(const Call& r, Lock& lock);
     Response soundResource(const Call& r, Lock& lock);
+    Response catalogueRequest(const Call& r, Lock& lock);
+    Response cataloguePicture(const Call& r, Lock& lock);
     Response windowPicture(const Call& r, Lock& lock);
     Response clickRequest(const Call& r, Lock& lock);
     Response variableRequest(const Call& r, Lock& lock);
@@ -338,6 +340,8 @@ private:
     Module* loadFile(const std::string& name, const std::string& path, const std::string& copy, std::string& error);
     std::string copyOf(const std::string& name, const std::string& path, std::string& error);
     Entry* entry(const std::string& name);
+    // add() with the lock held: the module's entry, null with `error`.
+    Module* addHeld(const std::string& path, std::string& error);
     // Lets a module added by this session go again (a panel whose modules did not all open).
     void drop(Module* m);
     void reload(Watched& w);
@@ -384,6 +388,7 @@ private:
     long actionsCut_ = 0;  // lines dropped from the head of the saved session
     std::vector<std::string> initialLoads_;
     std::shared_ptr<const PanelLayout> layout_;  // the aircraft's panel, when serving one
+    std::vector<std::string> cataloguePictures_;  // the pictures of the list last read, PNG
     // The served panel as the steps edit it: layout_ follows its layout after every step.
     std::shared_ptr<OpenPanel> open_ = std::make_shared<OpenPanel>();
     uint64_t layoutVersion_ = 0;  // counts the layouts taken from open_, for the pages' hello

@@ -1,13 +1,16 @@
 // The live panel's routes: one row per method and path, each answered by one handler that reads
 // the request and calls the host's core. The same rows answer HTTP requests and the requests a
 // page sends on its channel. Native build only.
-// Uses: core/, runs/ and live/.
+// Uses: core/, panels/, runs/ and live/.
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
+#include "host/core/code_page.h"
 #include "host/core/numbers.h"
 #include "host/runs/scenario.h"
+#include "host/panels/catalogue.h"
+#include "host/panels/windows.h"
 #include "host/live/live_panel.h"
 #include "host/live/json.h"
 #include "host/live/wire.h"
@@ -44,11 +47,15 @@ const LivePanel::Route LivePanel::routes[] = {
     {"POST", "/api/pause", &LivePanel::pauseRequest, "{paused: true|false}: stop or go on updating the panel"},
     {"POST", "/api/step", &LivePanel::stepRequest, "{}: one update of a paused panel"},
     {"POST", "/api/edit", &LivePanel::editRequest,
-     "{edit: move|size|remove, window, gauge, x, y | width[, height]} or {edit: save[, force]} or {edit: revert}: "
-     "edit the served panel file"},
+     "{edit: move|size|remove, window, gauge, x, y | width[, height]}, {edit: add, window, module, x, y[, width[, "
+     "height]]}, {edit: undo|redo}, {edit: save[, force]} or {edit: revert}: edit the served panel file"},
     {"GET", "/api/gauge/*", &LivePanel::gaugePicture, "NAME.png[?hidden=1&mouse=1]: the gauge's picture"},
     {"GET", "/api/window/*", &LivePanel::windowPicture, "N.png[?mouse=1]: window N of the aircraft's panel, drawn whole"},
     {"GET", "/api/sound/*", &LivePanel::soundResource, "MODULE/ID: a WAVE resource of a module"},
+    {"GET", "/api/catalogue", &LivePanel::catalogueRequest,
+     "the gauges that can be added to the served panel: every module file where its modules are looked up, with its "
+     "gauge's name and default size"},
+    {"GET", "/api/catalogue/*", &LivePanel::cataloguePicture, "N.png: a picture of the list last read, a gauge drawn at rest"},
     {"GET", "/*", &LivePanel::pageFile, "the page's own files"},
     {nullptr, nullptr, nullptr, nullptr},
 };
@@ -215,6 +222,40 @@ Response LivePanel::soundResource(const Call& r, Lock&) {
     return res;
 }
 
+// The list is read again each time it is asked for (a module may have been built or copied
+// in since); its pictures are kept until the next time.
+Response LivePanel::catalogueRequest(const Call&, Lock&) {
+    const std::vector<CatalogueEntry> list =
+        moduleCatalogue(renderer_, panel_, layout_ ? panelModuleDirs(*layout_, moduleDirs) : moduleDirs);
+    cataloguePictures_.clear();
+    json out = json::array();
+    for (const CatalogueEntry& e : list) {
+        json entry{{"module", shownText(e.module)}, {"file", shownText(e.file)}, {"running", e.running}};
+        if (!e.why.empty()) entry["why"] = shownText(e.why);
+        else entry.update(json{{"gauge", shownText(e.gauge)}, {"width", e.width}, {"height", e.height}});
+        if (e.picture.width > 0) {
+            entry["picture"] = "/api/catalogue/" + std::to_string(cataloguePictures_.size()) + ".png";
+            cataloguePictures_.push_back(encodePng(e.picture));
+        }
+        out.push_back(entry);
+    }
+    return jsonResponse({{"gauges", out}});
+}
+
+Response LivePanel::cataloguePicture(const Call& r, Lock&) {
+    std::string name = r.path.substr(std::string("/api/catalogue/").size());
+    int64_t n = 0;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0 ||
+        !parseWhole(name.substr(0, name.size() - 4), 0, int64_t(maxCatalogueEntries), n))
+        return errorResponse(404, "a gauge of the list is drawn at /api/catalogue/N.png");
+    if (size_t(n) >= cataloguePictures_.size()) return errorResponse(404, "no picture " + name + " in the list last read");
+    Response res;
+    res.contentType = "image/png";
+    res.body = cataloguePictures_[size_t(n)];
+    res.headers.push_back({"Cache-Control", "no-cache"});
+    return res;
+}
+
 Response LivePanel::clickRequest(const Call& request, Lock&) {
     std::string error;
     if (!objectBody(request, error)) return errorResponse(400, error);
@@ -365,8 +406,9 @@ Response LivePanel::editRequest(const Call& request, Lock&) {
     const std::string usage =
         "an edit is {\"edit\": \"move\", \"window\": N, \"gauge\": N, \"x\": X, \"y\": Y}, "
         "{\"edit\": \"size\", \"window\": N, \"gauge\": N, \"width\": W[, \"height\": H]}, "
-        "{\"edit\": \"remove\", \"window\": N, \"gauge\": N}, {\"edit\": \"save\"[, \"force\": true]} or "
-        "{\"edit\": \"revert\"}";
+        "{\"edit\": \"add\", \"window\": N, \"module\": \"MODULE[!NAME]\", \"x\": X, \"y\": Y[, \"width\": W[, "
+        "\"height\": H]]}, {\"edit\": \"remove\", \"window\": N, \"gauge\": N}, {\"edit\": \"undo\"}, "
+        "{\"edit\": \"redo\"}, {\"edit\": \"save\"[, \"force\": true]} or {\"edit\": \"revert\"}";
     if (!j.contains("edit") || !j["edit"].is_string()) return errorResponse(400, usage);
     const std::string edit = j["edit"].get<std::string>();
     ScenarioStep step{0, {"panel", edit}};
@@ -382,7 +424,24 @@ Response LivePanel::editRequest(const Call& request, Lock&) {
     if (edit == "move") ok = whole("window", true) && whole("gauge", true) && whole("x", true) && whole("y", true);
     else if (edit == "size")
         ok = whole("window", true) && whole("gauge", true) && whole("width", true) && whole("height", false);
-    else if (edit == "remove") ok = whole("window", true) && whole("gauge", true);
+    else if (edit == "add") {
+        // The module as one word of the step, as the session writes it: no blanks, quotes or
+        // control characters (the editor checks the rest).
+        auto oneWord = [&](const char* field) {
+            if (!j.contains(field) || !j[field].is_string()) return false;
+            const std::string text = j[field].get<std::string>();
+            if (text.empty() || text.size() > 1000) return false;
+            for (const unsigned char c : text)
+                if (c <= ' ' || c == '"' || c == 0x7f) return false;
+            step.words.push_back(text);
+            return true;
+        };
+        if (!(whole("window", true) && oneWord("module")))
+            return errorResponse(400, "a gauge is added as {\"edit\": \"add\", \"window\": N, \"module\": "
+                                      "\"MODULE[!NAME]\", ...}, the module one word without blanks or quotes");
+        ok = whole("x", true) && whole("y", true) && whole("width", false) && whole("height", false);
+    } else if (edit == "remove") ok = whole("window", true) && whole("gauge", true);
+    else if (edit == "undo" || edit == "redo") ok = true;
     else if (edit == "save") {
         ok = !j.contains("force") || j["force"].is_boolean();
         if (ok && j.contains("force") && j["force"].get<bool>()) step.words.push_back("force");
@@ -395,7 +454,13 @@ Response LivePanel::editRequest(const Call& request, Lock&) {
                                    bytes != open_->editor->loaded();
         return errorResponse(changedOnDisk ? 409 : 400, error);
     }
-    return jsonResponse(describePanel()["edits"]);
+    json answer = describePanel()["edits"];
+    // The gauge an add made, so the page can select it.
+    if (edit == "add")
+        for (const PanelWindow& w : layout_->windows)
+            for (const PanelGaugeLine& g : w.gauges)
+                if (g.line == open_->editor->editedLine()) answer["added"] = {{"window", w.number}, {"gauge", g.number}};
+    return jsonResponse(answer);
 }
 
 ScenarioOptions LivePanel::stepOptions() {
@@ -403,6 +468,13 @@ ScenarioOptions LivePanel::stepOptions() {
     options.moduleDirs = moduleDirs;
     options.renderer = &renderer_;
     options.panel = open_;
+    // A module a panel edit names runs from a private copy as every other; the session's
+    // replay opens it through the same step, so it is not loaded by name at its start.
+    options.openModule = [this](const std::string& file, std::string& why) {
+        Module* m = addHeld(file, why);
+        if (m) initialLoads_.pop_back();
+        return m;
+    };
     return options;
 }
 

@@ -104,20 +104,23 @@ Module* LivePanel::loadFile(const std::string& name, const std::string& path, co
 }
 
 bool LivePanel::add(const std::string& path, std::string& error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return addHeld(path, error) != nullptr;
+}
+
+Module* LivePanel::addHeld(const std::string& path, std::string& error) {
     const std::string name = moduleName(path);
     const FileSignature signature = signatureOf(path);
     if (!signature.exists) {
         error = "module file not found: " + path;
-        return false;
+        return nullptr;
     }
-    const std::string copy = copyOf(name, path, error);
-    if (copy.empty()) return false;
-    std::lock_guard<std::mutex> guard(lock_);
     if (entry(name)) {
         error = "a module named " + name + " is loaded already";
-        if (copy != path) std::remove(copy.c_str());
-        return false;
+        return nullptr;
     }
+    const std::string copy = copyOf(name, path, error);
+    if (copy.empty()) return nullptr;
     Entry e;
     e.name = name;
     e.path = path;
@@ -125,7 +128,7 @@ bool LivePanel::add(const std::string& path, std::string& error) {
     e.module = loadFile(name, path, copy, error);
     if (!e.module) {
         if (copy != path) std::remove(copy.c_str());
-        return false;
+        return nullptr;
     }
     panel_.start(*e.module);
     entries_.push_back(e);
@@ -133,7 +136,7 @@ bool LivePanel::add(const std::string& path, std::string& error) {
     // A scenario names the module the way `panelhost run` finds it again.
     std::string resolved = resolveModule(name, moduleDirs);
     initialLoads_.push_back("load " + (resolved == path ? name : path));
-    return true;
+    return e.module;
 }
 
 void LivePanel::drop(Module* m) {

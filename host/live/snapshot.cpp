@@ -138,6 +138,8 @@ json LivePanel::describePanel() {
             {"edits", {{"editable", bool(open_->editor)},
                        {"edited", open_->edited()},
                        {"changedLines", open_->changedLines()},
+                       {"undo", open_->editor ? open_->editor->undoable() : 0},
+                       {"redo", open_->editor ? open_->editor->redoable() : 0},
                        {"diff", shownText(open_->diff())}}}};
 }
 
@@ -301,6 +303,8 @@ std::string LivePanel::panelSignature() {
                      "/" + (e.module->gauge.root ? "1" : "0") + "/" + e.error + ";";
     if (build_.failed) described += "build failed:" + build_.log;
     described += "layout " + std::to_string(layoutVersion_) + "/" + std::to_string(open_->changedLines());
+    if (open_->editor)
+        described += "/" + std::to_string(open_->editor->undoable()) + "/" + std::to_string(open_->editor->redoable());
     return described;
 }
 

@@ -38,14 +38,13 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
     // The modules are opened as every command opens a panel's (each once), each from a
     // private copy as every module the live panel runs.
     std::set<std::string> added;
+    std::lock_guard<std::mutex> guard(lock_);
     auto open = [&](const std::string& file, std::string& why) -> Module* {
-        if (!add(file, why)) return nullptr;
-        added.insert(moduleName(file));
-        std::lock_guard<std::mutex> guard(lock_);
-        return entries_.back().module;
+        Module* m = addHeld(file, why);
+        if (m) added.insert(moduleName(file));
+        return m;
     };
     openPanelModules(panel_, *layout, panelModuleDirs(*layout, moduleDirs), open);
-    std::lock_guard<std::mutex> guard(lock_);
     warnOfPlaceholders(renderer_, panel_, *layout);
     // The session is replayed from the same panel file; the modules it opens are not loaded
     // again by name.

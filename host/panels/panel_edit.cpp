@@ -111,6 +111,8 @@ bool PanelEditor::load(std::string_view bytes, const std::string& name, std::str
     profile_ = std::move(profile);
     layout_ = std::move(layout);
     editedLine_ = 0;
+    undo_.clear();
+    redo_.clear();
     return true;
 }
 
@@ -137,19 +139,44 @@ const PanelGaugeLine* PanelEditor::findGauge(int window, int gauge, std::string&
     return nullptr;
 }
 
-bool PanelEditor::settle(std::vector<Line> before, std::string& error) {
+bool PanelEditor::reread(std::string& error) {
     const std::string now = text();
     Profile profile;
     PanelLayout layout;
     std::string why;
-    if (!readProfile(now, profile, why) || !parsePanelConfig(now, name_, layout, why)) {
-        lines_ = std::move(before);
+    if (!readProfile(now, profile, why) || !parsePanelConfig(now, name_, layout, why))
         return error = refusal("the edit would leave a file that does not read: " + why), false;
-    }
     profile_ = std::move(profile);
     layout_ = std::move(layout);
     return true;
 }
+
+bool PanelEditor::settle(std::vector<Line> before, std::string& error) {
+    if (!reread(error)) {
+        lines_ = std::move(before);
+        return false;
+    }
+    if (undo_.size() == keptEdits) undo_.erase(undo_.begin());
+    undo_.push_back({std::move(before), editedLine_});
+    redo_.clear();
+    return true;
+}
+
+// The lines `from` kept last become the editor's; the lines they replace go to `to`. Every
+// version kept was read once, so it reads again.
+bool PanelEditor::takeBack(std::vector<Version>& from, std::vector<Version>& to, const char* what,
+                           std::string& error) {
+    if (from.empty()) return error = refusal(std::string("no edit to ") + what), false;
+    Version v = std::move(from.back());
+    from.pop_back();
+    to.push_back({std::move(lines_), v.editedLine});
+    lines_ = std::move(v.lines);
+    editedLine_ = to.back().editedLine;
+    return reread(error);
+}
+
+bool PanelEditor::undo(std::string& error) { return takeBack(undo_, redo_, "undo", error); }
+bool PanelEditor::redo(std::string& error) { return takeBack(redo_, undo_, "redo", error); }
 
 // Why the numbers (X, Y, W, H in that order, a field not set empty) are out of bounds, or "".
 std::string PanelEditor::outOfBounds(const std::vector<std::optional<int64_t>>& numbers) {

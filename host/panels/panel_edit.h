@@ -43,6 +43,16 @@ public:
              std::optional<int64_t> height, int& number, std::string& error);
     bool remove(int window, int gauge, std::string& error);
 
+    // Takes back the latest edit not taken back yet, or makes again the latest one taken back;
+    // a new edit forgets what was taken back. The lines come back exactly as they were, so
+    // undoing every edit gives the bytes as read. False with `error` when there is none.
+    bool undo(std::string& error);
+    bool redo(std::string& error);
+    size_t undoable() const { return undo_.size(); }
+    size_t redoable() const { return redo_.size(); }
+    // The edits kept for undo; the oldest go first.
+    static constexpr size_t keptEdits = 500;
+
     // The line (1 on) the last edit changed, added or removed.
     int editedLine() const { return editedLine_; }
 
@@ -51,6 +61,11 @@ private:
         std::string bytes;   // without its line end
         std::string ending;  // "", "\n" or "\r\n"
     };
+    // The lines before an edit, and the line it changed.
+    struct Version {
+        std::vector<Line> lines;
+        int editedLine = 0;
+    };
 
     const PanelWindow* findWindow(int window, std::string& error) const;
     const PanelGaugeLine* findGauge(int window, int gauge, std::string& error) const;
@@ -58,8 +73,11 @@ private:
     bool setNumbers(const PanelWindow& w, const PanelGaugeLine& g, const std::vector<std::optional<int64_t>>& numbers,
                     std::string& error);
     static std::string outOfBounds(const std::vector<std::optional<int64_t>>& numbers);
-    // The lines read again after an edit; back to `before` when they no longer read.
+    // The lines read again after an edit; back to `before` when they no longer read. An edit
+    // that reads is kept for undo.
     bool settle(std::vector<Line> before, std::string& error);
+    bool reread(std::string& error);
+    bool takeBack(std::vector<Version>& from, std::vector<Version>& to, const char* what, std::string& error);
     std::string refusal(const std::string& what) const { return layout_.name + ": " + what; }
 
     std::string name_;
@@ -69,6 +87,7 @@ private:
     Profile profile_;
     PanelLayout layout_;
     int editedLine_ = 0;
+    std::vector<Version> undo_, redo_;
 };
 
 // The unified diff of two texts, line by line, with three lines of context and headers

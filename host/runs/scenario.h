@@ -32,6 +32,9 @@ struct ScenarioOptions {
     bool live = false;  // the live panel's rules: see StepRunner
     // A panel open already, the edits the steps make kept in it (the live panel's).
     std::shared_ptr<OpenPanel> panel;
+    // Opens the modules a panel's gauge lines name, when the front end opens them its own way
+    // (the live panel: each from a private copy); plainly when empty.
+    std::function<Module*(const std::string& file, std::string& why)> openModule;
 };
 
 struct ScenarioStep {

@@ -214,8 +214,16 @@ PanelEditor editorOf(const std::string& file, const PanelLayout& layout) {
 }
 
 // Opens the panel `layout` holds (read from `file`): its modules, and an editor over its lines.
+// The modules a panel names, opened as the front end opens them (the live panel: each from a
+// private copy), or plainly.
+void openModules(Runner& r, PanelLayout& layout) {
+    const std::vector<std::string> dirs = panelModuleDirs(layout, r.options.moduleDirs);
+    if (r.options.openModule) openPanelModules(r.panel, layout, dirs, r.options.openModule);
+    else openPanelModules(r.panel, layout, dirs);
+}
+
 void openPanel(Runner& r, const std::string& file, std::shared_ptr<PanelLayout> layout, PanelEditor editor) {
-    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
+    openModules(r, *layout);
     r.open->layout = layout;
     r.open->file = file;
     r.open->editor = std::move(editor);
@@ -257,7 +265,7 @@ void takeEdits(Runner& r) {
             window.width = was->width;
             window.height = was->height;
         }
-    openPanelModules(r.panel, *layout, panelModuleDirs(*layout, r.options.moduleDirs));
+    openModules(r, *layout);
     r.open->layout = layout;
 }
 
@@ -316,6 +324,18 @@ std::string removeGauge(PanelEditor& e, const Words& w) {
     return "removed " + name;
 }
 
+std::string undoEdit(PanelEditor& e, const Words&) {
+    std::string error;
+    if (!e.undo(error)) fail(error);
+    return "took back the edit of line " + std::to_string(e.editedLine());
+}
+
+std::string redoEdit(PanelEditor& e, const Words&) {
+    std::string error;
+    if (!e.redo(error)) fail(error);
+    return "made again the edit of line " + std::to_string(e.editedLine());
+}
+
 template <Edit edit>
 void panelEditStep(Runner& r, const Words& w) {
     PanelEditor tried = openEditor(r);
@@ -323,7 +343,8 @@ void panelEditStep(Runner& r, const Words& w) {
     if (!r.acting) return;
     r.open->editor = std::move(tried);
     takeEdits(r);
-    r.out << "  " << done << " (line " << r.open->editor->editedLine() << ")\n";
+    if (edit == undoEdit || edit == redoEdit) r.out << "  " << done << "\n";
+    else r.out << "  " << done << " (line " << r.open->editor->editedLine() << ")\n";
 }
 
 void panelDiffStep(Runner& r, const Words&) {
@@ -453,10 +474,14 @@ const VerbRow verbRows[] = {
     {{"panel", "panel size WINDOW GAUGE W [H]", "set a gauge line's width, and height; not saved yet", true, true}, 5,
      6, panelEditStep<sizeGauge>, "size", LiveUse::acts},
     {{"panel", "panel add WINDOW MODULE[!NAME] X Y [W [H]]",
-      "add a gauge line to a window of the open panel (its module opened); not saved yet", false},
-     6, 8, panelEditStep<addGauge>, "add"},
+      "add a gauge line to a window of the open panel (its module opened); not saved yet", true, true},
+     6, 8, panelEditStep<addGauge>, "add", LiveUse::acts},
     {{"panel", "panel remove WINDOW GAUGE", "remove a gauge line of the open panel; not saved yet", true, true},
      4, 4, panelEditStep<removeGauge>, "remove", LiveUse::acts},
+    {{"panel", "panel undo", "take back the latest edit of the open panel not taken back yet", true, true}, 2, 2,
+     panelEditStep<undoEdit>, "undo", LiveUse::acts},
+    {{"panel", "panel redo", "make again the latest edit taken back", true, true}, 2, 2, panelEditStep<redoEdit>,
+     "redo", LiveUse::acts},
     {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", true},
      2, 2, panelDiffStep, "diff", LiveUse::acts},
     // A save is not written into the live panel's session: replaying a session never writes

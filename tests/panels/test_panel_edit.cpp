@@ -224,6 +224,40 @@ TEST(PanelEditor, RemovingAGaugeDeletesExactlyItsLine) {
     }
 }
 
+// Undo walks back through every kind of edit to the bytes as read, redo forward again to the
+// same bytes, and a new edit after an undo forgets what was taken back.
+TEST(PanelEditor, UndoAndRedoGiveBackEachVersionExactly) {
+    for (const Quirky* q : {&quirkyFiles[0], &quirkyFiles[5]}) {
+        PanelEditor e = loaded(q->text);
+        std::string error;
+        int added = 0;
+        std::vector<std::string> versions{e.text()};
+        ASSERT_TRUE(e.move(0, 0, 3, 4, error)) << error;
+        versions.push_back(e.text());
+        ASSERT_TRUE(e.resize(0, 0, 70, 35, error)) << error;
+        versions.push_back(e.text());
+        ASSERT_TRUE(e.add(0, "cowl_flaps", 1, 2, 150, std::nullopt, added, error)) << error;
+        versions.push_back(e.text());
+        ASSERT_TRUE(e.remove(0, 0, error)) << error;
+        versions.push_back(e.text());
+        EXPECT_EQ(e.undoable(), 4u);
+        for (size_t i = versions.size() - 1; i-- > 0;) {
+            ASSERT_TRUE(e.undo(error)) << q->why << ": " << error;
+            EXPECT_EQ(e.text(), versions[i]) << q->why << ", undo to version " << i;
+        }
+        EXPECT_EQ(e.text(), e.loaded()) << q->why;
+        EXPECT_FALSE(e.undo(error));
+        EXPECT_EQ(error, "panel.cfg: no edit to undo");
+        ASSERT_TRUE(e.redo(error)) << error;
+        ASSERT_TRUE(e.redo(error)) << error;
+        EXPECT_EQ(e.text(), versions[2]) << q->why;
+        EXPECT_EQ(e.layout().window(0)->gauges[0].width, 70) << q->why;
+        ASSERT_TRUE(e.move(0, 0, 9, 9, error)) << error;
+        EXPECT_EQ(e.redoable(), 0u) << q->why;
+        EXPECT_FALSE(e.redo(error));
+    }
+}
+
 TEST(PanelEditor, AnEditOutOfBoundsOrOfWhatIsNotThereIsRefusedAndChangesNothing) {
     struct Refusal {
         const char* why;

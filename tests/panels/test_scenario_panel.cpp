@@ -1,5 +1,5 @@
 // The scenario steps for panels (panel, click window, render window, compare window, and the
-// edits panel move|size|add|remove|diff|save|revert) run in the host's scenario runner: what a
+// edits panel move|size|add|remove|undo|redo|diff|save|revert) run in the host's scenario runner: what a
 // step prints, what an edit does to the windows and to the file on disk, and a table of bad
 // steps each stopping the run with its message and leaving the panel as it was. Uses the
 // host's scenarios and the native modules.
@@ -177,6 +177,8 @@ TEST_F(PanelScenario, EditsMoveTheGaugesAndSaveChangesOnlyTheirLines) {
                                        "panel size 0 0 100 39\n"
                                        "panel diff\n"
                                        "panel remove 0 1\n"
+                                       "panel undo\n"
+                                       "panel redo\n"
                                        "render window 0 edited.png\n"
                                        "panel save\n"
                                        "panel save\n",
@@ -191,6 +193,8 @@ TEST_F(PanelScenario, EditsMoveTheGaugesAndSaveChangesOnlyTheirLines) {
         "  sized [Window00] gauge00 to 100x39 (line 8)\n",
         "  -gauge00=cowl_flaps!QTX-K7M-Cowlflaps-v4s,  10, 20, 150\r\n",
         "  removed [Window00] gauge01 (line 9)\n",
+        "> panel undo\n  took back the edit of line 9\n",
+        "> panel redo\n  made again the edit of line 9\n",
         "> panel save\n  saved edit/panel.cfg, 1 line changed; the file as it was kept beside it as .bak\n",
         "> panel save\n  no unsaved edits\n",
     };

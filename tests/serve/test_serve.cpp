@@ -162,10 +162,8 @@ TEST_F(LivePanelTest, RejectedRequestsAnswerWithAnErrorAndChangeNothing) {
         {"POST", "/api/scenario", scenarioBody("set 74 5\nclick nosuch 1 1\n"), 400, "no module named",
          "a click on an unknown module"},
         {"POST", "/api/scenario", scenarioBody("set 9999 5\n"), 400, "unknown variable token", "a set of an unknown token"},
-        {"POST", "/api/scenario", scenarioBody("panel add 0 cowl_flaps 1 1\n"), 400,
-         "'panel add' steps are for panelhost run; the live panel takes set, sweep, update, panel move, panel size, "
-         "panel remove, panel diff, panel save, panel revert, click, show",
-         "the live panel edits a served panel but adds no modules"},
+        {"POST", "/api/scenario", scenarioBody("panel add 0 cowl_flaps 1 1\n"), 400, "no panel is open",
+         "an add with no panel served"},
         {"POST", "/api/scenario", scenarioBody("panel move 0 0 1 1\n"), 400, "no panel is open",
          "edits with no panel served"},
         {"POST", "/api/edit", R"({"edit": "move", "window": 0, "gauge": 0, "x": 1, "y": 1})", 404,
@@ -1289,7 +1287,8 @@ TEST(LivePanelWithPanel, EditsReachThePagesAndASaveKeepsTheRestOfTheFile) {
     };
     live.channelOpened(1);
     live.channelText(1, R"({"type": "subscribe", "views": [{"window": 0}]})");
-    EXPECT_EQ(told[0]["panel"]["edits"], json::parse(R"({"editable": true, "edited": false, "changedLines": 0, "diff": ""})"));
+    EXPECT_EQ(told[0]["panel"]["edits"],
+              json::parse(R"({"editable": true, "edited": false, "changedLines": 0, "diff": "", "undo": 0, "redo": 0})"));
     live.tick();
     told.clear();
     pictures = 0;
@@ -1319,7 +1318,10 @@ TEST(LivePanelWithPanel, EditsReachThePagesAndASaveKeepsTheRestOfTheFile) {
         {R"({"edit": "move", "window": 0, "gauge": 0, "x": 1.5, "y": 1})", 400, "design units are whole"},
         {R"({"edit": "move", "window": 0, "gauge": 0, "x": 1})", 400, "y missing"},
         {R"({"edit": "size", "window": 0, "gauge": 0, "width": 0})", 400, "no width"},
-        {R"({"edit": "add", "window": 0})", 400, "adding is not an edit the page makes"},
+        {R"({"edit": "add", "window": 0})", 400, "a gauge is added with its module"},
+        {R"({"edit": "add", "window": 0, "module": "two words", "x": 1, "y": 1})", 400, "a module is one word"},
+        {R"({"edit": "add", "window": 0, "module": "m", "x": 1})", 400, "y missing"},
+        {R"({"edit": "add", "window": 7, "module": "m", "x": 1, "y": 1})", 400, "no such window"},
         {R"({"edit": "save", "force": "yes"})", 400, "force is true or false"},
         {R"({"edit": 3})", 400, "the edit is named"},
         {R"([1])", 400, "not an object"},
@@ -1349,6 +1351,59 @@ TEST(LivePanelWithPanel, EditsReachThePagesAndASaveKeepsTheRestOfTheFile) {
     EXPECT_EQ(live.scenario().find("panel save"), std::string::npos)
         << "a save is not in the session: replaying it never writes over the panel file";
     EXPECT_NE(read("panel.cfg").find("5, 6, 150"), std::string::npos) << "forced over the file on disk";
+    fs::remove_all(dir);
+}
+
+// The list of gauges to add reads every module file where the panel's modules are looked up
+// without starting one; a gauge added from it runs in its window at once; undo and redo walk
+// every edit back to the bytes as read.
+TEST(LivePanelWithPanel, AGaugeAddedFromTheListRunsAndUndoTakesEveryEditBack) {
+    if (!built("cowl_flaps")) GTEST_SKIP() << "cowl_flaps is not built";
+    const fs::path dir = fs::temp_directory_path() / ("p9v-live-add-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string original = "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=400,200\n"
+                                 "gauge00=stock!Clock, 300, 10, 80\n";
+    std::ofstream(dir / "panel.cfg", std::ios::binary) << original;
+    LivePanel live(18, false);
+    live.moduleDirs = {MODULE_DIR};
+    std::string error;
+    ASSERT_EQ(live.addPanel((dir / "panel.cfg").string(), "", error), 0) << error;
+
+    const json list = callJson(live, "GET", "/api/catalogue", "")["gauges"];
+    const auto plate = std::find_if(list.begin(), list.end(), [](const json& g) { return g["module"] == "cowl_flaps"; });
+    ASSERT_NE(plate, list.end()) << list.dump();
+    EXPECT_EQ((*plate)["gauge"], "QTX-K7M-Cowlflaps-v4s");
+    EXPECT_EQ((*plate)["width"], 40) << "its default size, in design units";
+    EXPECT_EQ((*plate)["running"], false);
+    const Response picture = call(live, "GET", (*plate)["picture"].get<std::string>(), "");
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.contentType, "image/png");
+    EXPECT_EQ(callJson(live, "GET", "/api/panel", "")["modules"].size(), 0u) << "reading the list starts nothing";
+
+    const json added =
+        callJson(live, "POST", "/api/edit", R"({"edit": "add", "window": 0, "module": "cowl_flaps", "x": 10, "y": 20})");
+    EXPECT_EQ(added["added"], json::parse(R"({"window": 0, "gauge": 1})"));
+    const json window = callJson(live, "GET", "/api/panel", "")["windows"][0];
+    ASSERT_EQ(window["gauges"].size(), 2u);
+    EXPECT_EQ(window["gauges"][1]["module"], "cowl_flaps");
+    EXPECT_FALSE(window["gauges"][1].contains("placeholder")) << "the added gauge runs";
+    EXPECT_EQ(callJson(live, "POST", "/api/click", R"({"window": 0, "x": 30, "y": 25})")["gauge"]["module"],
+              "cowl_flaps");
+    EXPECT_NE(live.scenario().find("panel add 0 cowl_flaps 10 20"), std::string::npos) << live.scenario();
+    EXPECT_EQ(live.scenario().find("load cowl_flaps"), std::string::npos) << "the replay's add opens it";
+
+    callJson(live, "POST", "/api/edit", R"({"edit": "size", "window": 0, "gauge": 1, "width": 80, "height": 30})");
+    callJson(live, "POST", "/api/edit", R"({"edit": "remove", "window": 0, "gauge": 0})");
+    json edits = callJson(live, "POST", "/api/edit", R"({"edit": "undo"})");
+    EXPECT_EQ(edits["undo"], 2);
+    EXPECT_EQ(edits["redo"], 1);
+    callJson(live, "POST", "/api/edit", R"({"edit": "undo"})");
+    edits = callJson(live, "POST", "/api/edit", R"({"edit": "undo"})");
+    EXPECT_EQ(edits["edited"], false) << "every edit taken back: the bytes as read";
+    EXPECT_EQ(call(live, "POST", "/api/edit", R"({"edit": "undo"})").status, 400) << "nothing left to undo";
+    edits = callJson(live, "POST", "/api/edit", R"({"edit": "redo"})");
+    EXPECT_NE(edits["diff"].get<std::string>().find("+gauge01=cowl_flaps, 10, 20"), std::string::npos) << edits["diff"];
     fs::remove_all(dir);
 }
 
