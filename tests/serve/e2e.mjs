@@ -882,12 +882,12 @@ async function main() {
     await until(async () => (await placed()).x === moved.x + 10, 3000, 'redo did not move the gauge again');
     await main.locator('.edit-redo').click();
     await until(async () => (await placed()).y === moved.y - 1, 3000, 'redo did not move the gauge up again');
-    assert(await main.locator('.edit-redo').isDisabled(), 'redo offered with nothing undone');
+    await until(() => main.locator('.edit-redo').isDisabled(), 3000, 'redo offered with nothing undone');
 
-    // The corner handle of the selected gauge: 300 wide (117 high by its picture) to about 240 x 90.
+    // The corner handle of the selected gauge, 300 wide (117 high by its picture): the aspect
+    // is kept, so only the width is written; Shift frees the height.
     const corner = await until(() => main.locator('.edit-handle').boundingBox().catch(() => null), 3000,
                                'the selected gauge has no corner handle');
-    // (a line without a height written: its resize cannot be undone, and ends the history)
     const drag = { x: corner.x + corner.width / 2, y: corner.y + corner.height / 2 };
     const [ux, uy] = await canvas.evaluate((c) => {
       const box = c.getBoundingClientRect();
@@ -895,13 +895,24 @@ async function main() {
     });
     await p.mouse.move(drag.x, drag.y);
     await p.mouse.down();
-    await p.mouse.move(drag.x - 60 * ux, drag.y - 27 * uy, { steps: 5 });
+    await p.mouse.move(drag.x - 60 * ux, drag.y - 40 * uy, { steps: 5 });
     await p.mouse.up();
     await until(async () => (await placed()).width !== 300, 3000, 'the corner handle sent no size');
     const sized = await placed();
-    assert(Math.abs(sized.width - 240) <= 2 && Math.abs(sized.height - 90) <= 2 && sized.x === moved.x + 10,
-           `resized to ${JSON.stringify(sized)}`);
-    assert(await main.locator('.edit-undo').isDisabled(), 'undo offered past a resize it cannot take back');
+    assert(Math.abs(sized.width - 240) <= 2 && !sized.height && sized.x === moved.x + 10,
+           `resized with the aspect kept to ${JSON.stringify(sized)}`);
+    await main.locator('.edit-undo').click();
+    await until(async () => (await placed()).width === 300, 3000, 'undo did not take back the resize');
+    const again = await until(() => main.locator('.edit-handle').boundingBox().catch(() => null), 3000, 'no handle');
+    await p.mouse.move(again.x + again.width / 2, again.y + again.height / 2);
+    await p.keyboard.down('Shift');
+    await p.mouse.down();
+    await p.mouse.move(again.x + again.width / 2 - 60 * ux, again.y + again.height / 2 - 27 * uy, { steps: 5 });
+    await p.mouse.up();
+    await p.keyboard.up('Shift');
+    await until(async () => (await placed()).width !== 300, 3000, 'the corner handle with Shift sent no size');
+    const free = await placed();
+    assert(Math.abs(free.width - 240) <= 2 && Math.abs(free.height - 90) <= 2, `resized freely to ${JSON.stringify(free)}`);
 
     // Another program writes the file while those edits are unsaved.
     const elsewhere = original + '; touched elsewhere\r\n';
@@ -914,6 +925,89 @@ async function main() {
     await main.locator('.edit-reload').click();
     await until(async () => (await state()) === 'saved' && (await placed()).x === 20, 3000,
                 'reload from disk did not drop the edits');
+    await p.close();
+    await stop(served);
+  });
+
+  await check('edit layout: a gauge added from the list snaps into place, a delete is undone, a second page follows',
+              ['cowl_flaps', 'engine_set'], async () => {
+    const folder = path.join(scratch, 'add');
+    fs.mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, 'panel.cfg');
+    const original = '[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=640,240\r\n' +
+                     'gauge00=Stock!Clock, 400, 40, 100, 100\r\ngauge01=engine_set, 20, 20, 75\r\n';
+    fs.writeFileSync(file, original);
+    const served = await serve(['--panel', file]);
+    const { page: p } = await openPage(served.url);
+    const { page: other } = await openPage(served.url);
+    await p.bringToFront();  // a page behind another gets its pointer events late
+    const main = p.locator('.card[data-module="window 0"]');
+    const otherMain = other.locator('.card[data-module="window 0"]');
+    await main.scrollIntoViewIfNeeded();
+    await until(() => p.evaluate(() => window.livePanel.colours('window 0') >= 2), 5000, 'the main window not drawn');
+    const lines = async () => (await api(served, '/api/panel')).windows[0].lines;
+
+    await main.locator('.edit-toggle').click();
+    await main.locator('.edit-add summary').click();
+    const entry = main.locator('.catalogue-entry[data-module="cowl_flaps"]');
+    await until(async () => (await entry.count()) === 1, 5000, 'the cowl flap plate is not in the list');
+    await until(() => entry.locator('img').evaluate((i) => i.complete && i.naturalWidth > 0), 3000,
+                'the plate has no picture in the list');
+    assert(/40×16/.test(await entry.textContent()), `the list shows ${await entry.textContent()}`);
+    await entry.click();
+    await until(async () => (await lines()).length === 3, 3000, 'the plate was not added');
+    const panelNow = await api(served, '/api/panel');
+    assert(panelNow.windows[0].gauges[2].module === 'cowl_flaps' && !panelNow.windows[0].gauges[2].placeholder,
+           'the added plate does not run');
+    await until(async () => (await main.locator('.edit-gauge.selected').count()) === 1, 3000, 'the added gauge is not selected');
+    await until(async () => /1 unsaved line/.test(await otherMain.locator('.edit-state').textContent()), 3000,
+                'the second page does not see the add');
+
+    // Dragged right until its left edge nears the clock's: it snaps there, a guide line shown.
+    const canvas = main.locator('canvas');
+    const screen = (x, y) => canvas.evaluate((c, [x, y]) => {
+      const box = c.getBoundingClientRect();
+      return { x: box.left + x * box.width / c.width, y: box.top + y * box.height / c.height };
+    }, [x, y]);
+    const added = (await lines())[2];
+    const from = await screen(added.x + 5, added.y + 5), to = await screen(added.x + 5 + 97, added.y + 5);
+    await p.mouse.move(from.x, from.y);
+    await p.mouse.down();
+    await p.mouse.move(to.x, to.y, { steps: 6 });
+    assert(await main.locator('.edit-guide.vertical').count() >= 1, 'no guide line while snapping');
+    if (env.SCREENSHOT) {
+      const shot = path.join(path.dirname(env.SCREENSHOT), 'panel-editor.png');
+      await main.screenshot({ path: shot });
+      console.log(`screenshot: ${shot}`);
+    }
+    await p.mouse.up();
+    await until(async () => (await lines())[2].x !== added.x, 3000, 'the drag sent no move');
+    assert((await lines())[2].x === 400, `dragged to ${(await lines())[2].x}, not snapped to the clock's edge at 400`);
+    assert(await main.locator('.edit-guide').count() === 0, 'guide lines left after the drag');
+
+    await p.keyboard.press('Delete');
+    await until(async () => (await lines()).length === 2, 3000, 'Delete did not remove the plate');
+    await until(async () => (await otherMain.locator('.edit-state').textContent()) === 'saved', 3000,
+                'the second page does not see the removal');
+    await p.keyboard.press('Control+z');
+    await until(async () => (await lines()).length === 3 && (await lines())[2].x === 400, 3000, 'Ctrl+Z did not bring it back');
+
+    await main.locator('.edit-add summary').click();
+    await main.locator('.edit-typed').fill('Gauges\\Other!Dial');
+    await main.locator('.edit-typed').press('Enter');
+    await until(async () => (await lines()).length === 4, 3000, 'the typed gauge was not added');
+    assert((await api(served, '/api/panel')).windows[0].gauges[3].placeholder, 'the typed gauge is not a placeholder');
+    await main.locator('.edit-undo').click();
+    await until(async () => (await lines()).length === 3, 3000, 'undo did not take the typed gauge back');
+
+    await other.bringToFront();
+    await other.locator('.card[data-module="window 0"] .edit-toggle').click();
+    await otherMain.locator('.edit-save').click();
+    await until(async () => (await main.locator('.edit-state').textContent()) === 'saved', 3000, 'the save is not shown');
+    const saved = fs.readFileSync(file, 'latin1');
+    assert(saved === original + 'gauge02=cowl_flaps!QTX-K7M-Cowlflaps-v4s, 400, ' + (await lines())[2].y + '\r\n',
+           `the saved file differs by more than the plate's line:\n${saved}`);
+    await other.close();
     await p.close();
     await stop(served);
   });

@@ -433,45 +433,63 @@ class Card {
 
 // ---- editing a window's layout ----
 
-// A window card's edit mode: gauges picked by their areas, dragged or moved by the arrow keys,
-// typed exactly, removed; every change is a `panel` step sent as POST /api/edit, and the
-// window the server draws again is the one shown. Only the dragged gauge's picture follows the
-// pointer here, until the release sends the move.
+// How near (screen pixels) a dragged edge comes to another gauge's edge or centre, or the
+// window's, before it snaps to it.
+const snapDistance = 6;
+
+// A window card's edit mode: gauges picked by their areas, dragged (snapping to the other
+// gauges' edges and centres, guide lines shown; Alt drags freely) or moved by the arrow keys,
+// resized by the corner (the aspect kept; Shift frees it), typed exactly, added from the list
+// of gauges the host can run or as any FILE!NAME, removed; every change is a `panel` step sent
+// as POST /api/edit, and the window the server draws again is the one shown. Undo and redo are
+// the panel's own, shared by every card and page. Only the dragged gauge's picture follows the
+// pointer here, until the release sends the edit.
 class LayoutEditor {
   constructor(card) {
     this.card = card;
     this.on = false;
     this.selected = null;  // the gaugeNN number
+    this.toSelect = null;  // a gauge just added, selected once the window lists it
     this.toggle = el('button', { type: 'button', className: 'edit-toggle', textContent: 'edit layout',
                                  title: 'pick, drag and type the gauges\' places; save writes panel.cfg' });
     this.layer = el('div', { className: 'edit-layer' });
     this.ghost = el('canvas', { className: 'ghost' });
+    this.guides = [];
     this.fields = {};
     const field = (name) => (this.fields[name] = el('input', { type: 'number', step: '1', size: 5, title: name,
                                                                 className: 'edit-field', name }));
-    this.save = el('button', { type: 'button', textContent: 'save', className: 'edit-save' });
-    // Undo and redo send the inverse edit, or the edit again: a move, or a size where the line
-    // had both its width and height written (a size cannot take a written number away again).
-    this.undone = [];
-    this.done = [];
-    this.undoButton = el('button', { type: 'button', textContent: 'undo', className: 'edit-undo' });
-    this.redoButton = el('button', { type: 'button', textContent: 'redo', className: 'edit-redo' });
+    const button = (text, className, title) => el('button', { type: 'button', textContent: text, className, title });
+    this.save = button('save', 'edit-save', 'write the edits over panel.cfg, keeping the file as it was as panel.cfg.bak');
+    this.undoButton = button('undo', 'edit-undo', 'take back the latest edit of the panel file (Ctrl+Z)');
+    this.redoButton = button('redo', 'edit-redo', 'make the edit taken back again (Ctrl+Y)');
+    this.removeButton = button('remove', 'edit-remove', 'remove the selected gauge\'s line (Delete)');
     this.state = el('span', { className: 'edit-state' });
     this.message = el('div', { className: 'edit-message' });
+    this.typedName = el('input', { type: 'text', className: 'edit-typed', placeholder: 'FILE!NAME', size: 18,
+                                   title: 'any gauge, as a gauge line names it; one the host cannot run is a placeholder' });
+    this.list = el('div', { className: 'catalogue' });
+    this.adding = el('details', { className: 'edit-add' }, el('summary', { textContent: 'add gauge' }),
+      el('div', { className: 'catalogue-box' }, this.list,
+         el('div', { className: 'catalogue-typed' }, this.typedName, button('add as typed', 'edit-add-typed', 'add a line naming this gauge'))));
     this.bar = el('div', { className: 'edit-bar' },
       el('label', { textContent: 'X ' }, field('x')), el('label', { textContent: 'Y ' }, field('y')),
       el('label', { textContent: 'W ' }, field('width')), el('label', { textContent: 'H ' }, field('height')),
-      el('button', { type: 'button', textContent: 'remove', className: 'edit-remove' }), this.undoButton,
-      this.redoButton, this.save, this.state,
-      this.message);
+      this.removeButton, this.undoButton, this.redoButton, this.save, this.state, this.adding, this.message);
     card.card.querySelector('.card-head .spacer').after(this.toggle);
     card.error.before(this.bar);
     card.frame.append(this.layer);
     this.toggle.addEventListener('click', () => this.setOn(!this.on));
     this.save.addEventListener('click', () => this.send({ edit: 'save' }));
-    this.undoButton.addEventListener('click', () => this.history(this.done, this.undone, 'undo'));
-    this.redoButton.addEventListener('click', () => this.history(this.undone, this.done, 'redo'));
-    this.bar.querySelector('.edit-remove').addEventListener('click', () => this.remove());
+    this.undoButton.addEventListener('click', () => this.send({ edit: 'undo' }));
+    this.redoButton.addEventListener('click', () => this.send({ edit: 'redo' }));
+    this.removeButton.addEventListener('click', () => this.remove());
+    this.adding.addEventListener('toggle', () => { if (this.adding.open) this.showList(); });
+    this.bar.querySelector('.edit-add-typed').addEventListener('click', () => {
+      if (this.typedName.value.trim()) this.add(this.typedName.value.trim());
+    });
+    this.typedName.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' && this.typedName.value.trim()) this.add(this.typedName.value.trim());
+    });
     for (const name of ['x', 'y', 'width', 'height'])
       this.fields[name].addEventListener('change', () => this.typed(name));
     this.layer.addEventListener('pointerdown', (ev) => this.press(ev));
@@ -499,6 +517,8 @@ class LayoutEditor {
     const edits = (panel && panel.edits) || {};
     this.toggle.hidden = !edits.editable;
     this.save.disabled = !edits.edited;
+    this.undoButton.disabled = !edits.undo;
+    this.redoButton.disabled = !edits.redo;
     this.state.textContent = edits.edited ? `${edits.changedLines} unsaved line${edits.changedLines === 1 ? '' : 's'}`
                                           : 'saved';
     this.card.card.dataset.unsaved = edits.edited ? '1' : '0';
@@ -506,15 +526,17 @@ class LayoutEditor {
     if (!this.on) return;
     const w = this.card.canvas.width, h = this.card.canvas.height;
     if (!w || !h) return;
+    if (this.toSelect !== null && this.gauge(this.toSelect)) [this.selected, this.toSelect] = [this.toSelect, null];
     if (this.selected !== null && !this.gauge(this.selected)) this.selected = null;
     for (const g of this.gauges()) {
-      const box = el('div', { className: 'edit-gauge' + (g.number === this.selected ? ' selected' : '') });
+      const box = el('div', { className: 'edit-gauge' + (g.number === this.selected ? ' selected' : '') +
+                                         (g.placeholder ? ' placeholder' : '') });
       box.dataset.gauge = g.number;
       box.style.left = `${g.area.x / w * 100}%`;
       box.style.top = `${g.area.y / h * 100}%`;
       box.style.width = `${g.area.width / w * 100}%`;
       box.style.height = `${g.area.height / h * 100}%`;
-      if (g.number === this.selected) box.append(el('div', { className: 'edit-handle', title: 'drag to resize' }));
+      if (g.number === this.selected) box.append(el('div', { className: 'edit-handle', title: 'drag to resize; Shift frees the aspect' }));
       this.layer.append(box);
     }
     const g = this.selected !== null && this.gauge(this.selected);
@@ -523,27 +545,7 @@ class LayoutEditor {
       f.disabled = !g;
       if (document.activeElement !== f) f.value = g && g.place && (g.place[name] || name === 'x' || name === 'y') ? g.place[name] : '';
     }
-    this.bar.querySelector('.edit-remove').disabled = !g;
-    this.undoButton.disabled = !this.done.length;
-    this.redoButton.disabled = !this.undone.length;
-  }
-
-  // An edit the user made, with its inverse; a new one ends what could be redone.
-  remember(undo, redo) {
-    this.done.push({ undo, redo });
-    this.undone = [];
-  }
-
-  // Takes the latest entry of `from`, sends its `way` edit and keeps it in `to`.
-  history(from, to, way) {
-    const entry = from.pop();
-    if (!entry) return;
-    to.push(entry);
-    const e = entry[way];
-    const g = this.gauge(e.gauge);
-    if (g && g.place) Object.assign(g.place, e.edit === 'move' ? { x: e.x, y: e.y } : { width: e.width, height: e.height });
-    this.send(e);
-    this.describe();
+    this.removeButton.disabled = !g;
   }
 
   select(number) {
@@ -567,6 +569,42 @@ class LayoutEditor {
     return [this.card.canvas.width / box.width, this.card.canvas.height / box.height];
   }
 
+  // Where a dragged gauge's edges (`edges(delta)` gives its left, centre and right, or top,
+  // middle and bottom, moved by delta) come within the snap distance of a line of the others
+  // or of the window: the delta that lays the nearest pair on one another, and that line.
+  snap(delta, edges, lines, unitsPerPixel) {
+    let best = null;
+    for (const edge of edges(delta))
+      for (const line of lines) {
+        const d = line - edge;
+        if (Math.abs(d) <= snapDistance * unitsPerPixel && (!best || Math.abs(d) < Math.abs(best.d))) best = { d, line };
+      }
+    return best ? { delta: delta + best.d, line: best.line } : { delta, line: null };
+  }
+
+  // The lines gauges snap to: every other gauge's edges and centre, and the window's.
+  snapLines(except) {
+    const xs = [0, this.card.canvas.width / 2, this.card.canvas.width];
+    const ys = [0, this.card.canvas.height / 2, this.card.canvas.height];
+    for (const g of this.gauges()) {
+      if (g.number === except) continue;
+      const a = g.area;
+      xs.push(a.x, a.x + a.width / 2, a.x + a.width);
+      ys.push(a.y, a.y + a.height / 2, a.y + a.height);
+    }
+    return [xs, ys];
+  }
+
+  // The guide lines of a snap, across the whole window.
+  showGuides(x, y) {
+    for (const g of this.guides) g.remove();
+    this.guides = [];
+    const w = this.card.canvas.width, h = this.card.canvas.height;
+    if (x !== null) this.guides.push(el('div', { className: 'edit-guide vertical', style: `left: ${x / w * 100}%` }));
+    if (y !== null) this.guides.push(el('div', { className: 'edit-guide horizontal', style: `top: ${y / h * 100}%` }));
+    this.layer.append(...this.guides);
+  }
+
   press(ev) {
     const box = this.card.canvas.getBoundingClientRect();
     const [ux, uy] = this.unitsPerPixel();
@@ -578,9 +616,17 @@ class LayoutEditor {
     if (!g || !g.place) return;
     // The gauge's picture, cut from the window's, follows the pointer.
     const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
+    const [xs, ys] = this.snapLines(g.number);
     let moved = [0, 0];
-    this.track(ev, g, (dx, dy) => {
-      moved = [Math.round(dx * ux), Math.round(dy * uy)];
+    this.track(ev, g, (dx, dy, e) => {
+      let mx = Math.round(dx * ux), my = Math.round(dy * uy), guideX = null, guideY = null;
+      if (!e.altKey) {
+        const sx = this.snap(mx, (d) => [a.x + d, a.x + d + a.width / 2, a.x + d + a.width], xs, ux);
+        const sy = this.snap(my, (d) => [a.y + d, a.y + d + a.height / 2, a.y + d + a.height], ys, uy);
+        [mx, my, guideX, guideY] = [Math.round(sx.delta), Math.round(sy.delta), sx.line, sy.line];
+      }
+      moved = [mx, my];
+      this.showGuides(guideX, guideY);
       this.ghost.style.left = `${(a.x + moved[0]) / w * 100}%`;
       this.ghost.style.top = `${(a.y + moved[1]) / h * 100}%`;
     }, () => {
@@ -588,27 +634,46 @@ class LayoutEditor {
     });
   }
 
-  // Dragging the corner: the gauge's picture stretched to the new size follows the pointer;
-  // the release sends `panel size` with the width and height in whole design units.
+  // Dragging the corner: the gauge's picture stretched to the new size follows the pointer,
+  // its right and bottom edges snapping as a drag's do. The aspect is kept (the height follows
+  // the width) unless Shift is held. The release sends `panel size` in whole design units: the
+  // width alone where the line gives no height and the aspect is kept, else both.
   resize(ev, g) {
     if (!g || !g.place) return;
     const [ux, uy] = this.unitsPerPixel();
     const a = g.area, w = this.card.canvas.width, h = this.card.canvas.height;
+    const [xs, ys] = this.snapLines(g.number);
     const was = [Math.round(g.size.width), Math.round(g.size.height)];
-    let size = was;
-    this.track(ev, g, (dx, dy) => {
-      size = [Math.max(1, Math.round(g.size.width + dx * ux)), Math.max(1, Math.round(g.size.height + dy * uy))];
+    // Design units of the line per unit of the drawn area.
+    const kx = g.size.width / a.width, ky = g.size.height / a.height;
+    let size = was, free = false;
+    this.track(ev, g, (dx, dy, e) => {
+      free = e.shiftKey;
+      let right = a.x + a.width + dx * ux, bottom = a.y + a.height + dy * uy, guideX = null, guideY = null;
+      if (!e.altKey) {
+        const sx = this.snap(right, (v) => [v], xs, ux);
+        [right, guideX] = [sx.delta, sx.line];
+        if (free) {
+          const sy = this.snap(bottom, (v) => [v], ys, uy);
+          [bottom, guideY] = [sy.delta, sy.line];
+        }
+      }
+      const width = Math.max(1, Math.round((right - a.x) * kx));
+      const height = free ? Math.max(1, Math.round((bottom - a.y) * ky)) : Math.max(1, Math.round(width * was[1] / was[0]));
+      size = [width, height];
+      this.showGuides(guideX, guideY);
       this.ghost.style.width = `${a.width * size[0] / g.size.width / w * 100}%`;
       this.ghost.style.height = `${a.height * size[1] / g.size.height / h * 100}%`;
     }, () => {
-      if (size[0] !== was[0] || size[1] !== was[1]) this.size(g.number, size[0], size[1]);
+      if (size[0] === was[0] && size[1] === was[1]) return;
+      this.size(g.number, size[0], free || g.place.height ? size[1] : undefined);
     });
   }
 
   // One drag from the pointer press `ev`: the gauge's picture, cut from the window's, is laid
-  // over it at its place and size; `follow(dx, dy)` is told how far the pointer moved (screen
-  // pixels) at each move and at the release, and `done()` is called when the pointer is let
-  // go (not when the drag is cancelled).
+  // over it at its place and size; `follow(dx, dy, event)` is told how far the pointer moved
+  // (screen pixels) at each move and at the release, and `done()` is called when the pointer
+  // is let go (not when the drag is cancelled).
   track(ev, g, follow, done) {
     ev.preventDefault();
     this.layer.setPointerCapture(ev.pointerId);
@@ -620,7 +685,7 @@ class LayoutEditor {
                                       width: `${a.width / w * 100}%`, height: `${a.height / h * 100}%` });
     const start = [ev.clientX, ev.clientY];
     const moving = (e) => {
-      follow(e.clientX - start[0], e.clientY - start[1]);
+      follow(e.clientX - start[0], e.clientY - start[1], e);
       if (!this.ghost.isConnected) this.layer.append(this.ghost);
     };
     const release = (e) => {
@@ -629,6 +694,7 @@ class LayoutEditor {
       this.layer.removeEventListener('pointercancel', release);
       moving(e);
       this.ghost.remove();
+      this.showGuides(null, null);
       if (e.type === 'pointerup') done();
     };
     this.layer.addEventListener('pointermove', moving);
@@ -641,26 +707,14 @@ class LayoutEditor {
   move(number, x, y) {
     const g = this.gauge(number);
     const body = { edit: 'move', window: this.card.window, gauge: number, x, y };
-    if (g && g.place) {
-      this.remember({ ...body, x: g.place.x, y: g.place.y }, body);
-      Object.assign(g.place, { x, y });
-    }
+    if (g && g.place) Object.assign(g.place, { x, y });
     this.describe();
     return this.send(body);
   }
 
   size(number, width, height) {
-    const g = this.gauge(number);
     const body = { edit: 'size', window: this.card.window, gauge: number, width };
     if (height !== undefined) body.height = height;
-    if (g && g.place && g.place.width && g.place.height) {
-      this.remember({ ...body, width: g.place.width, height: g.place.height }, body);
-    } else {
-      // Nothing earlier is undone past an edit that cannot be.
-      this.done = [];
-      this.undone = [];
-    }
-    this.describe();
     return this.send(body);
   }
 
@@ -668,10 +722,48 @@ class LayoutEditor {
     if (this.selected === null) return;
     const number = this.selected;
     this.selected = null;
-    // The page adds no gauges, so a removal cannot be undone; what came before it goes too.
-    this.done = [];
-    this.undone = [];
     this.send({ edit: 'remove', window: this.card.window, gauge: number });
+  }
+
+  // The list of gauges to add, read afresh each time it opens: a gauge's picture, module,
+  // name and default size; a click adds it to this window.
+  async showList() {
+    this.list.replaceChildren(el('span', { textContent: 'reading the gauges…' }));
+    const r = await request('GET', '/api/catalogue').catch((e) => ({ status: 0, body: { error: e.message } }));
+    if (r.status >= 400 || !r.body || !Array.isArray(r.body.gauges)) {
+      this.list.replaceChildren(el('span', { className: 'error', textContent: (r.body && r.body.error) || 'no list' }));
+      return;
+    }
+    const usable = r.body.gauges.filter((g) => !g.why), others = r.body.gauges.filter((g) => g.why);
+    const entries = usable.map((g) => {
+      const entry = el('button', { type: 'button', className: 'catalogue-entry', title: `${g.module}!${g.gauge}\n${g.file}` },
+        el('img', { src: g.picture, alt: '' }), el('b', { textContent: g.module }),
+        el('span', { textContent: `${g.width}×${g.height}${g.running ? ' · running' : ''}` }));
+      entry.dataset.module = g.module;
+      entry.addEventListener('click', () => this.add(`${g.module}!${g.gauge}`, g));
+      return entry;
+    });
+    if (!usable.length) entries.push(el('span', { textContent: 'no gauge the host can run was found' }));
+    if (others.length)
+      entries.push(el('span', { className: 'catalogue-others', textContent: `${others.length} other file${others.length === 1 ? '' : 's'} not added`,
+                                title: others.map((g) => g.why).join('\n') }));
+    this.list.replaceChildren(...entries);
+  }
+
+  // A new line for `label` in the middle of the window (its default size known from the list,
+  // else the placeholder's), selected once the window shows it.
+  async add(label, known) {
+    const w = this.card.canvas.width || 0, h = this.card.canvas.height || 0;
+    const width = known ? known.width : 100, height = known ? known.height : 100;
+    const body = { edit: 'add', window: this.card.window, module: label,
+                   x: Math.max(0, Math.round((w - width) / 2)), y: Math.max(0, Math.round((h - height) / 2)) };
+    const r = await this.send(body);
+    if (r && r.body && r.body.added) {
+      this.toSelect = r.body.added.gauge;
+      this.adding.open = false;
+      this.typedName.value = '';
+      this.describe();
+    }
   }
 
   // The arrow keys move the selected gauge by one design unit, ten with Shift; Delete removes it.
@@ -684,6 +776,16 @@ class LayoutEditor {
     const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[ev.key];
     if (!d) return false;
     this.move(g.number, g.place.x + d[0], g.place.y + d[1]);
+    return true;
+  }
+
+  // Ctrl+Z takes the latest edit back, Ctrl+Y or Ctrl+Shift+Z makes it again.
+  historyKey(ev) {
+    if (!this.on) return false;
+    const k = ev.key.toLowerCase();
+    if (k === 'z' && !ev.shiftKey) this.send({ edit: 'undo' });
+    else if (k === 'y' || (k === 'z' && ev.shiftKey)) this.send({ edit: 'redo' });
+    else return false;
     return true;
   }
 
@@ -706,21 +808,18 @@ class LayoutEditor {
     const r = await request('POST', '/api/edit', body).catch((e) => ({ status: 0, body: { error: e.message } }));
     if (r.status < 400) {
       if (body.edit === 'save') this.message.textContent = 'saved; the file as it was is kept beside it as .bak';
-      return;
+      return r;
     }
     this.message.classList.add('error');
     this.message.append((r.body && r.body.error) || `answered ${r.status}`);
     if (r.status === 409) {
       const reload = el('button', { type: 'button', textContent: 'reload from disk', className: 'edit-reload' });
       const overwrite = el('button', { type: 'button', textContent: 'overwrite', className: 'edit-overwrite' });
-      reload.addEventListener('click', () => {
-        this.done = [];
-        this.undone = [];
-        this.send({ edit: 'revert' });
-      });
+      reload.addEventListener('click', () => this.send({ edit: 'revert' }));
       overwrite.addEventListener('click', () => this.send({ edit: 'save', force: true }));
       this.message.append(' ', reload, ' ', overwrite);
     }
+    return r;
   }
 }
 
@@ -1232,10 +1331,16 @@ function setupControls() {
   $('state-box').addEventListener('toggle', showModuleStateSoon);
   document.addEventListener('visibilitychange', subscribe);
   document.addEventListener('keydown', (ev) => {
-    if (ev.ctrlKey || ev.metaKey || ev.altKey || ev.defaultPrevented) return;
     const t = ev.target;
-    if (t instanceof HTMLElement && (t.isContentEditable || t.matches('textarea, select, input:not([type=checkbox]):not([type=range])')))
+    if (ev.defaultPrevented ||
+        (t instanceof HTMLElement && (t.isContentEditable || t.matches('textarea, select, input:not([type=checkbox]):not([type=range])'))))
       return;
+    if ((ev.ctrlKey || ev.metaKey) && !ev.altKey) {
+      for (const c of cards.values())
+        if (c.editor && c.editor.historyKey(ev)) { ev.preventDefault(); return; }
+      return;
+    }
+    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
     // Space and Enter keep their own meaning on a button or tick box.
     if ((ev.key === ' ' || ev.key === 'Enter') && t instanceof HTMLElement && t.matches('button, input, a, summary')) return;
     for (const c of cards.values())
