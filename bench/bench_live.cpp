@@ -9,8 +9,11 @@
 //     per gauge, bytes a second, the server's share of a core);
 //   - latency: a click, and a typed altitude, each to the first picture message of that gauge
 //     after it (median and 95th percentile over many trials, spread over the panel period);
-//   - GET /api/gauge/altimeter_pair.png of a changed picture (median).
-//   bench_live PANELHOST MODULE_DIR [SECONDS_PER_PHASE]
+//   - GET /api/gauge/altimeter_pair.png of a changed picture (median);
+//   - with a panel file: a gauge moved by the editor (the request a drag's release sends) to
+//     the first picture of its window after it. The panel's folder is copied to a scratch
+//     folder first and never saved, so the file given is not touched.
+//   bench_live PANELHOST MODULE_DIR [SECONDS_PER_PHASE [PANEL.CFG]]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -24,7 +27,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -53,7 +58,7 @@ struct Server {
     pid_t pid = 0;
     int port = 0;
 
-    bool start(const std::string& panelhost, const std::string& modules) {
+    bool start(const std::string& panelhost, const std::string& modules, const std::string& panel) {
         int out[2];
         if (pipe(out) != 0) return false;
         posix_spawn_file_actions_t files;
@@ -61,6 +66,7 @@ struct Server {
         posix_spawn_file_actions_adddup2(&files, out[1], 1);
         posix_spawn_file_actions_addclose(&files, out[0]);
         std::vector<std::string> words = {panelhost, "serve", "--port", "0", "--modules", modules};
+        if (!panel.empty()) words.insert(words.end(), {"--panel", panel});
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -123,7 +129,7 @@ struct Page {
     std::mutex lock;
     std::condition_variable arrived;
     json hello;
-    std::map<int, std::string> viewModule;  // view id -> module
+    std::map<int, std::string> viewModule;  // view id -> module, or "window N"
     std::map<std::string, long> pictures;   // module -> picture messages
     std::map<std::string, Clock::time_point> lastPicture;
     long messages = 0, bytes = 0;
@@ -141,12 +147,24 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_live PANELHOST MODULE_DIR [SECONDS_PER_PHASE]\n");
+        std::fprintf(stderr, "usage: bench_live PANELHOST MODULE_DIR [SECONDS_PER_PHASE [PANEL.CFG]]\n");
         return 2;
     }
     const double phase = argc > 3 ? std::atof(argv[3]) : 10;
+    namespace fs = std::filesystem;
+    fs::path scratch, panelCopy;
+    if (argc > 4) {
+        scratch = fs::temp_directory_path() / ("bench-live-" + std::to_string(getpid()));
+        std::error_code failed;
+        fs::copy(fs::path(argv[4]).parent_path(), scratch, fs::copy_options::recursive, failed);
+        panelCopy = scratch / fs::path(argv[4]).filename();
+        if (failed) {
+            std::fprintf(stderr, "bench_live: cannot copy the panel's folder: %s\n", failed.message().c_str());
+            return 1;
+        }
+    }
     Server server;
-    if (!server.start(argv[1], argv[2])) {
+    if (!server.start(argv[1], argv[2], panelCopy.string())) {
         std::fprintf(stderr, "bench_live: cannot start %s serve\n", argv[1]);
         return 1;
     }
@@ -176,7 +194,10 @@ int main(int argc, char** argv) {
             json j = json::parse(p, nullptr, false);
             if (j["type"] == "hello") page.hello = j;
             if (j["type"] == "views")
-                for (const json& v : j["views"]) page.viewModule[v["id"].get<int>()] = v["module"].get<std::string>();
+                for (const json& v : j["views"])
+                    page.viewModule[v["id"].get<int>()] = v.contains("window")
+                                                              ? "window " + std::to_string(v["window"].get<int>())
+                                                              : v["module"].get<std::string>();
             if (j["type"] == "reply") {
                 page.replies[j["id"].get<long>()] = j;
                 page.replyAt[j["id"].get<long>()] = now;
@@ -302,9 +323,27 @@ int main(int argc, char** argv) {
     std::printf("%-24s median %5.1f ms, 95th percentile %5.1f ms (%zu of 20)\n", "changed altimeter PNG",
                 percentile(png, 0.5), percentile(png, 0.95), png.size());
 
+    // A gauge of the panel's first window moved back and forth by the editor, as a drag's
+    // release moves it, to the window's first picture after the request.
+    const json& windows = page.hello["panel"]["windows"];
+    if (!panelCopy.empty() && windows.is_array() && !windows.empty() && !windows[0]["lines"].empty()) {
+        const json& line = windows[0]["lines"][0];
+        views.push_back({{"window", windows[0]["number"]}});
+        client.send(handle, json{{"type", "subscribe"}, {"views", views}}.dump(), websocketpp::frame::opcode::text, ec);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        latency("window " + std::to_string(windows[0]["number"].get<int>()), [&](int trial) {
+            return request("/api/edit", {{"edit", "move"},
+                                         {"window", windows[0]["number"]},
+                                         {"gauge", line["number"]},
+                                         {"x", line["x"].get<int>() + (trial % 2 ? 0 : 10)},
+                                         {"y", line["y"]}});
+        });
+    }
+
     client.close(handle, websocketpp::close::status::normal, "done", ec);
     client.stop();
     io.join();
     server.stop();
+    if (!scratch.empty()) fs::remove_all(scratch);
     return 0;
 }

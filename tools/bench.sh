@@ -6,9 +6,11 @@
 #   framebuffer_copy/*       against a memcpy of as many picture bytes (summary: ratio)
 #   sound_first_play/*       first play of each sound against
 #   sound_replay/*           a replay from the module's cache
+#   openPanel/*, savePanel/* an aircraft's panel opened and drawn; an edit of it saved
 #   bench_live               the live panel through a headless client of its push channel:
 #                            the server's share of a core idle and sweeping, pictures a
-#                            second per gauge, action-to-picture latency, the PNG route
+#                            second per gauge, action-to-picture latency, the PNG route,
+#                            a gauge moved by the panel editor to its window's picture
 # Results of the Google Benchmark programs also go to build/bench/*.json.
 #   tools/bench.sh [extra Google Benchmark arguments]
 # Uses cmake, ninja, the Windows build's dist/*.gau and the MinGW objdump.
@@ -26,7 +28,7 @@ echo "kernel:   $(uname -sr)"
 echo "compiler: $(${CXX:-c++} --version | head -1)"
 echo "load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
 
-for b in bench_modules bench_host bench_sound; do
+for b in bench_modules bench_host bench_sound bench_panels; do
     echo
     echo "== $b"
     "$tree/bin/$b" --benchmark_out="$tree/bench/$b.json" --benchmark_out_format=json "$@"
@@ -34,7 +36,7 @@ done
 
 echo
 echo "== bench_live (the live panel through a headless client of its push channel)"
-"$tree/bin/bench_live" "$tree/bin/panelhost" "$tree/bin" 10
+"$tree/bin/bench_live" "$tree/bin/panelhost" "$tree/bin" 10 panels/p9v_twin/panel/panel.cfg
 
 echo
 echo "== .gau sizes (bytes)"

@@ -262,11 +262,13 @@ private:
         Image shown;
         int generation = 0;   // of the module the picture was made from
         uint64_t version = 0; // counts the refreshes that changed it
-        // A window's view: its picture, the window's own background under the gauges, one
-        // view per gauge (to learn what changed) and where the gauges stood.
+        // A window's view: its picture, the window's own background under the gauges, and per
+        // gauge in the order listed a view (to learn what changed), where it stood (its module
+        // instance or why it does not run, and its placement) and the window area it covered.
         Image windowPicture, windowLayer;
         std::vector<GaugeView> gaugeViews;
-        std::string placements;
+        std::vector<std::string> gaugePlaces;
+        std::vector<Rect> gaugeCovers;
     };
 
     struct Channel {

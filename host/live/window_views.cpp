@@ -130,45 +130,67 @@ json LivePanel::windowsJson() {
 
 // A window's picture is the window at its design size (scale 1). A refresh brings each of its
 // gauges' own views up to date, and redraws the window only where they changed: the window's
-// background there, then every gauge over it, in the order listed.
+// background there, then every gauge over it, in the order listed. A gauge moved, sized,
+// added or removed is redrawn where it stood and where it stands; the views of the gauges
+// that stayed where they were are kept, so an edit redraws only what it moved.
 std::vector<Rect> LivePanel::refreshWindow(View& v) {
     const PanelWindow* window = layout_ ? layout_->window(v.window) : nullptr;
     if (!window) {
         const bool had = !v.windowPicture.rgba.empty();
         v.windowPicture = {};
-        v.placements.clear();
+        v.gaugeViews.clear();
+        v.gaugePlaces.clear();
+        v.gaugeCovers.clear();
         return had ? std::vector<Rect>{Rect{}} : std::vector<Rect>{};
     }
     const std::vector<PlacedGauge> gauges = placeGauges(renderer_, panel_, *layout_, *window);
     std::string error;
-    std::string placements;
-    for (const PlacedGauge& g : gauges) {
-        const GaugePlacement at = g.placement(1.0);
-        placements += (g.runs() ? std::to_string(g.module->gauge.serial) : "-" + g.why) + ":" + formatDouble(at.x) + "," + formatDouble(at.y) + "," +
-                      formatDouble(at.scaleX) + "," + formatDouble(at.scaleY) + ";";
-    }
-    if (v.gaugeViews.size() != gauges.size() || placements != v.placements) {
-        v.gaugeViews.clear();
-        for (size_t i = 0; i < gauges.size(); ++i) v.gaugeViews.emplace_back(RenderOptions{false, v.options.outlineMouse});
-    }
-    std::vector<Rect> dirty;
-    Image picture;
     int width = 0, height = 0;
     if (!windowPictureSize(*window, 1.0, width, height, error)) return {};
     const Rect whole{0, 0, width, height};
+    std::vector<std::string> places;
+    std::vector<Rect> covers;
+    for (const PlacedGauge& g : gauges) {
+        const GaugePlacement at = g.placement(1.0);
+        places.push_back((g.runs() ? std::to_string(g.module->gauge.serial) : "-" + g.why) + ":" + formatDouble(at.x) +
+                         "," + formatDouble(at.y) + "," + formatDouble(at.scaleX) + "," + formatDouble(at.scaleY));
+        covers.push_back(windowArea(g.area, at, whole));
+    }
+    const bool fresh = v.windowPicture.rgba.empty() || v.windowPicture.width != width || v.windowPicture.height != height;
+    std::vector<Rect> dirty;
+    if (fresh || places != v.gaugePlaces) {
+        std::vector<GaugeView> views;
+        std::vector<bool> kept(v.gaugePlaces.size(), false);
+        for (size_t i = 0; i < gauges.size(); ++i) {
+            size_t j = 0;
+            while (j < v.gaugePlaces.size() && (kept[j] || v.gaugePlaces[j] != places[i])) ++j;
+            if (j < v.gaugePlaces.size()) {
+                kept[j] = true;
+                views.push_back(std::move(v.gaugeViews[j]));
+            } else {
+                views.emplace_back(RenderOptions{false, v.options.outlineMouse});
+                dirty.push_back(covers[i]);
+            }
+        }
+        for (size_t j = 0; j < kept.size(); ++j)
+            if (!kept[j]) dirty.push_back(v.gaugeCovers[j]);
+        v.gaugeViews = std::move(views);
+        v.gaugePlaces = std::move(places);
+        v.gaugeCovers = std::move(covers);
+        v.windowLayer = makeImage(width, height, colourOf(*window));
+        drawWindowLayer(renderer_, v.windowLayer, *window, gauges, 1.0);
+    }
     for (size_t i = 0; i < gauges.size(); ++i)
         if (gauges[i].runs())
             for (const Rect& r : renderer_.refresh(v.gaugeViews[i], *gauges[i].module)) {
-            const Rect a = windowArea(r, gauges[i].placement(1.0), whole);
-            if (!a.empty()) dirty.push_back(a);
-        }
-    if (v.windowPicture.rgba.empty() || placements != v.placements) {
-        v.windowLayer = makeImage(width, height, colourOf(*window));
-        drawWindowLayer(renderer_, v.windowLayer, *window, gauges, 1.0);
+                const Rect a = windowArea(r, gauges[i].placement(1.0), whole);
+                if (!a.empty()) dirty.push_back(a);
+            }
+    if (fresh) {
         if (!renderWindow(renderer_, panel_, *layout_, *window, 1.0, v.options, v.windowPicture, error)) return {};
-        v.placements = placements;
         return {whole};
     }
+    std::erase_if(dirty, [](const Rect& r) { return r.empty(); });
     // Overlapping areas are redrawn once.
     for (bool merged = true; merged;) {
         merged = false;

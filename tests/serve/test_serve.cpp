@@ -1437,6 +1437,11 @@ TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
             callJson(live, "POST", "/api/variable", json{{"token", token}, {"value", value}}.dump());
         }
         if (i == 10) callJson(live, "POST", "/api/click", R"({"window": 0, "x": 760, "y": 560})");
+        // Edits (not saved) redraw only where the gauges stood and stand.
+        if (i == 14) callJson(live, "POST", "/api/edit", R"({"edit": "move", "window": 0, "gauge": 2, "x": 600, "y": 480})");
+        if (i == 18) callJson(live, "POST", "/api/edit", R"({"edit": "size", "window": 0, "gauge": 0, "width": 150})");
+        if (i == 22) callJson(live, "POST", "/api/edit", R"({"edit": "remove", "window": 0, "gauge": 1})");
+        if (i == 26) callJson(live, "POST", "/api/edit", R"({"edit": "undo"})");
         live.tick();
         for (const std::string& p : pictures) {
             EXPECT_EQ(p[1] & 1, 0) << "areas only, after the first picture";
@@ -1453,6 +1458,7 @@ TEST(LivePanelWithPanel, AWindowRebuiltFromTheChannelIsTheWindowDrawnWhole) {
     ASSERT_EQ(width, canvas.width);
     ASSERT_EQ(height, canvas.height);
     EXPECT_TRUE(whole == canvas.rgba) << "the window a page rebuilt from the changed areas is the window drawn whole";
+    EXPECT_EQ(callJson(live, "GET", "/api/panel", "")["windows"][0]["lines"][0]["width"], 150) << "the edits were made";
 
     const json click = callJson(live, "POST", "/api/click", R"({"window": 0, "x": 760, "y": 560})");
     EXPECT_EQ(click["gauge"]["module"], "cowl_flaps") << "a window point reaches the gauge under it";
