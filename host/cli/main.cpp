@@ -318,10 +318,11 @@ const Command commands[] = {
     {"lint", "PANEL", "read an aircraft's panel file (or its aircraft or panel folder) as the simulator does and "
      "list every warning with its line, then its windows and gauges; exit 1 with warnings, 2 when it cannot be read",
      lintOptions, 1, 1, lintCommand},
-    {"panel", "show|move|size|add|remove PANEL ...", "show a panel file's windows and gauges with their lines "
-     "(show PANEL), or edit one gauge line and keep every other byte: move PANEL WINDOW GAUGE X Y, size PANEL "
-     "WINDOW GAUGE W [H], add PANEL WINDOW MODULE[!NAME] X Y [W [H]], remove PANEL WINDOW GAUGE (WINDOW and GAUGE "
-     "the NN of [WindowNN] and gaugeNN); the previous version is kept as PANEL.bak",
+    {"panel", "ACTION PANEL ...", "show a panel file's windows and gauges with their lines (show PANEL), or edit "
+     "its lines and keep every other byte: move PANEL WINDOW GAUGE X Y, size PANEL WINDOW GAUGE W [H], add PANEL "
+     "WINDOW MODULE[!NAME] X Y [W [H]], remove PANEL WINDOW GAUGE, renumber PANEL WINDOW GAUGE NEW, window-size "
+     "PANEL WINDOW W H, background PANEL WINDOW FILE.bmp (WINDOW and GAUGE the NN of [WindowNN] and gaugeNN); the "
+     "previous version is kept as PANEL.bak",
      cli::panelOptions, 2, 8, cli::panelCommand},
     {"info", "MODULE", "print the gauge's header, elements and mouse rectangles", noOptions, 1, 1, infoCommand},
     {"variables", "", "list the simulator variables the gauges read: token, form, unit, value at rest, name",

@@ -34,7 +34,8 @@ Rect windowArea(const Rect& gaugeArea, const GaugePlacement& at, const Rect& win
 
 int LivePanel::addPanel(const std::string& path, const std::string& variant, std::string& error) {
     auto layout = std::make_shared<PanelLayout>();
-    if (!loadPanel(path, variant, *layout, error)) return 2;
+    std::string found, bytes;
+    if (!loadPanel(path, variant, *layout, error, "", &found, &bytes)) return 2;
     // The modules are opened as every command opens a panel's (each once), each from a
     // private copy as every module the live panel runs.
     std::set<std::string> added;
@@ -54,10 +55,8 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
     const std::string absolute = std::filesystem::absolute(file, failed).string();
     initialLoads_.insert(initialLoads_.begin(), "panel " + (failed ? file : absolute));
     // The editor over the same bytes: edits start from the file as it was read.
-    std::string found, bytes;
     PanelEditor editor;
-    if (findPanelFile(path, variant, found, error) && readPanelBytes(found, layout->name, bytes, error) &&
-        editor.load(bytes, layout->name, error)) {
+    if (editor.load(bytes, layout->name, error)) {
         open_->file = found;
         open_->editor = std::move(editor);
     }

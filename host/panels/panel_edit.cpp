@@ -157,7 +157,7 @@ bool PanelEditor::settle(std::vector<Line> before, std::string& error) {
         return false;
     }
     if (undo_.size() == keptEdits) undo_.erase(undo_.begin());
-    undo_.push_back({std::move(before), editedLine_});
+    undo_.push_back({std::make_shared<const std::vector<Line>>(std::move(before)), editedLine_});
     redo_.clear();
     return true;
 }
@@ -169,8 +169,8 @@ bool PanelEditor::takeBack(std::vector<Version>& from, std::vector<Version>& to,
     if (from.empty()) return error = refusal(std::string("no edit to ") + what), false;
     Version v = std::move(from.back());
     from.pop_back();
-    to.push_back({std::move(lines_), v.editedLine});
-    lines_ = std::move(v.lines);
+    to.push_back({std::make_shared<const std::vector<Line>>(std::move(lines_)), v.editedLine});
+    lines_ = *v.lines;
     editedLine_ = to.back().editedLine;
     return reread(error);
 }
@@ -290,20 +290,95 @@ bool PanelEditor::add(int window, const std::string& label, int64_t x, int64_t y
     if (width) text += comma + std::to_string(*width);
     if (height) text += comma + std::to_string(*height);
 
-    // The file's line end; a new last line of a file that ends without one ends without one.
-    std::string ending = "\n";
-    for (const Line& l : lines_)
-        if (!l.ending.empty()) {
-            ending = l.ending;
-            break;
-        }
     std::vector<Line> before = lines_;
     Line& previous = lines_[size_t(after - 1)];
-    Line added{text, ending};
+    Line added{text, lineEnding()};
     if (previous.ending.empty()) std::swap(previous.ending, added.ending);
     lines_.insert(lines_.begin() + after, std::move(added));
     editedLine_ = after + 1;
     return settle(std::move(before), error);
+}
+
+// The file's line end: its first line's. A new last line of a file that ends without one
+// takes the line end of the line before it, which then has none.
+std::string PanelEditor::lineEnding() const {
+    for (const Line& l : lines_)
+        if (!l.ending.empty()) return l.ending;
+    return "\n";
+}
+
+bool PanelEditor::renumber(int window, int gauge, int to, std::string& error) {
+    const PanelGaugeLine* g = findGauge(window, gauge, error);
+    if (!g) return false;
+    const PanelWindow& w = *layout_.window(window);
+    if (to < 0 || to > maxGaugeNumber)
+        return error = refusal("a gauge number is from 0 to " + std::to_string(maxGaugeNumber) + ", got " +
+                               std::to_string(to)),
+               false;
+    for (const PanelGaugeLine& other : w.gauges)
+        if (other.number == to && to != gauge)
+            return error = refusal("[" + w.section + "] has a gauge" + twoDigits(to) + " already"), false;
+    std::vector<Line> before = lines_;
+    std::string& line = lines_[size_t(g->line - 1)].bytes;
+    const size_t keyAt = line.find_first_not_of(" \t");
+    size_t digits = keyAt + 5;  // after "gauge", in the line's own case
+    size_t end = digits;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    line.replace(digits, end - digits, twoDigits(to));
+    editedLine_ = g->line;
+    return settle(std::move(before), error);
+}
+
+bool PanelEditor::setSetting(const PanelWindow& w, const std::string& key, const std::string& value,
+                             std::string& error) {
+    const ProfileSection* section = nullptr;
+    for (const ProfileSection& s : profile_.sections)
+        if (s.line == w.line) section = &s;
+    std::vector<Line> before = lines_;
+    if (const ProfileEntry* e = section->find(key)) {
+        std::string& line = lines_[size_t(e->line - 1)].bytes;
+        size_t at = line.find('=') + 1;
+        while (at < line.size() && blank(line[at])) ++at;
+        // The value as read ends where its trailing blanks or its comment begin.
+        const size_t found = e->value.empty() ? std::string::npos : line.find(e->value, at);
+        if (found == std::string::npos) line.insert(at, value);
+        else line.replace(found, e->value.size(), value);
+        editedLine_ = e->line;
+    } else {
+        // After the section's last setting that is not a gauge line, else after its header.
+        int after = section->line;
+        for (const ProfileEntry& entry : section->entries)
+            if (int n = 0; !gaugeKey(entry.key, n) && entry.line > after) after = entry.line;
+        Line& previous = lines_[size_t(after - 1)];
+        Line added{key + "=" + value, lineEnding()};
+        if (previous.ending.empty()) std::swap(previous.ending, added.ending);
+        lines_.insert(lines_.begin() + after, std::move(added));
+        editedLine_ = after + 1;
+    }
+    return settle(std::move(before), error);
+}
+
+bool PanelEditor::setWindowSize(int window, int64_t width, int64_t height, std::string& error) {
+    const PanelWindow* w = findWindow(window, error);
+    if (!w) return false;
+    for (const int64_t side : {width, height})
+        if (side < 1 || side > maxDesignSide)
+            return error = refusal("[" + w->section + "]: a window's width and height are whole numbers from 1 to " +
+                                   std::to_string(maxDesignSide) + ", got " + std::to_string(side)),
+                   false;
+    return setSetting(*w, "size_mm", std::to_string(width) + "," + std::to_string(height), error);
+}
+
+bool PanelEditor::setBackground(int window, const std::string& file, std::string& error) {
+    const PanelWindow* w = findWindow(window, error);
+    if (!w) return false;
+    const bool readable = file.find_first_of(",;\r\n") == std::string::npos && file.find("//") == std::string::npos;
+    if (trimBlanks(file).empty() || trimBlanks(file) != file || !readable || file.size() > maxNameBytes)
+        return error = refusal("[" + w->section + "]: a background is a bitmap's file name, of at most " +
+                               std::to_string(maxNameBytes) + " characters, without blanks around it and without , ; or //, got '" +
+                               file + "'"),
+               false;
+    return setSetting(*w, w->fileKey.empty() ? "file" : w->fileKey, file, error);
 }
 
 bool PanelEditor::remove(int window, int gauge, std::string& error) {

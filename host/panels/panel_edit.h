@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ public:
     bool add(int window, const std::string& label, int64_t x, int64_t y, std::optional<int64_t> width,
              std::optional<int64_t> height, int& number, std::string& error);
     bool remove(int window, int gauge, std::string& error);
+    // The gauge line's key takes the number `to` (free in its window); nothing else changes.
+    bool renumber(int window, int gauge, int to, std::string& error);
+    // The window's size_mm= (written where the section has it, else added after its last
+    // setting before the gauge lines).
+    bool setWindowSize(int window, int64_t width, int64_t height, std::string& error);
+    // The bitmap the window draws: the file_1024= or file= it reads, else a new file=.
+    bool setBackground(int window, const std::string& file, std::string& error);
 
     // Takes back the latest edit not taken back yet, or makes again the latest one taken back;
     // a new edit forgets what was taken back. The lines come back exactly as they were, so
@@ -61,9 +69,10 @@ private:
         std::string bytes;   // without its line end
         std::string ending;  // "", "\n" or "\r\n"
     };
-    // The lines before an edit, and the line it changed.
+    // The lines before an edit, and the line it changed; shared, so that a copy of the
+    // editor (an edit tried first) costs no copy of its history.
     struct Version {
-        std::vector<Line> lines;
+        std::shared_ptr<const std::vector<Line>> lines;
         int editedLine = 0;
     };
 
@@ -73,6 +82,10 @@ private:
     bool setNumbers(const PanelWindow& w, const PanelGaugeLine& g, const std::vector<std::optional<int64_t>>& numbers,
                     std::string& error);
     static std::string outOfBounds(const std::vector<std::optional<int64_t>>& numbers);
+    // The value of the first `key` (lower case) of the window's section set to `value`, the
+    // rest of its line kept; a new line `key=value` when the section has none.
+    bool setSetting(const PanelWindow& w, const std::string& key, const std::string& value, std::string& error);
+    std::string lineEnding() const;
     // The lines read again after an edit; back to `before` when they no longer read. An edit
     // that reads is kept for undo.
     bool settle(std::vector<Line> before, std::string& error);

@@ -525,31 +525,34 @@ bool readPanelBytes(const std::string& path, const std::string& name, std::strin
     return true;
 }
 
-bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name) {
+bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name,
+                   std::string* bytes) {
     const std::string shown = name.empty() ? path : name;
-    std::string text, why;
+    std::string text;
     if (!readPanelBytes(path, shown, text, error)) return false;
     PanelLayout layout;
     if (!parsePanelConfig(text, shown, layout, error)) return false;
     const fs::path folder = fs::path(path).parent_path();
     layout.folder = folder.empty() ? "." : folder.string();
-    for (PanelWindow& w : layout.windows) {
-        if (!w.file.empty()) {
-            const std::string file = findInFolder(layout.folder, w.file);
-            std::string bytes;
-            auto bitmap = std::make_shared<Bitmap>();
-            if (file.empty())
-                why = "not found in " + layout.folder;
-            else if (readWholeFile(file, maxBitmapFileBytes, bytes, why) &&
-                     decodeBmpFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *bitmap, why))
-                w.background = std::move(bitmap);
-            if (!w.background)
-                layout.warn(w.fileLine, "background " + w.file + ": " + why + "; the window is drawn in its colour");
-            settleSize(layout, w);
-        }
-    }
+    for (PanelWindow& w : layout.windows) settleWindow(layout, w);
     out = std::move(layout);
+    if (bytes) *bytes = std::move(text);
     return true;
+}
+
+void settleWindow(PanelLayout& layout, PanelWindow& w) {
+    w.background = nullptr;
+    if (w.file.empty()) return;
+    const std::string file = findInFolder(layout.folder, w.file);
+    std::string bytes, why;
+    auto bitmap = std::make_shared<Bitmap>();
+    if (file.empty())
+        why = "not found in " + layout.folder;
+    else if (readWholeFile(file, maxBitmapFileBytes, bytes, why) &&
+             decodeBmpFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *bitmap, why))
+        w.background = std::move(bitmap);
+    if (!w.background) layout.warn(w.fileLine, "background " + w.file + ": " + why + "; the window is drawn in its colour");
+    settleSize(layout, w);
 }
 
 }  // namespace host

@@ -150,8 +150,14 @@ bool readPanelBytes(const std::string& path, const std::string& name, std::strin
 // looked up as written, with `\` read as `/`, and, when no file has exactly that name,
 // without regard to case, as the simulator's folders are; one that is missing or unreadable
 // is a warning and the window is drawn in its colour. `name` is what messages call the file
-// (default: the path).
-bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name = "");
+// (default: the path). `bytes`, when given, gets the file's bytes as read.
+bool readPanelFile(const std::string& path, PanelLayout& out, std::string& error, const std::string& name = "",
+                   std::string* bytes = nullptr);
+
+// One window's background read from the layout's folder (a warning when it cannot be) and its
+// size settled from it, as readPanelFile does for every window; for a window whose file= or
+// size_mm= an edit changed.
+void settleWindow(PanelLayout& layout, PanelWindow& w);
 
 // The panel file a user means by `path`: the file itself, or in a folder its panel.cfg, or an
 // aircraft folder's panel/panel.cfg (panel.VARIANT/panel.cfg with a variant), each name

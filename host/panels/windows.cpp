@@ -247,10 +247,11 @@ void warnOfPlaceholders(Renderer& renderer, Panel& panel, PanelLayout& layout) {
 }
 
 bool loadPanel(const std::string& path, const std::string& variant, PanelLayout& out, std::string& error,
-               const std::string& name) {
+               const std::string& name, std::string* found, std::string* bytes) {
     std::string file;
     if (!findPanelFile(path, variant, file, error)) return false;
-    return readPanelFile(file, out, error, name.empty() || file != path ? file : name);
+    if (found) *found = file;
+    return readPanelFile(file, out, error, name.empty() || file != path ? file : name, bytes);
 }
 
 std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout& layout) {

@@ -59,9 +59,10 @@ void openPanelModules(Panel& panel, PanelLayout& layout, const std::vector<std::
 std::string gaugeProblem(const PanelGaugeLine& line, const Module* module);
 
 // Reads the panel a user names (see findPanelFile: the file, a panel folder or an aircraft
-// folder with an optional variant). False with `error` as readPanelFile.
+// folder with an optional variant). False with `error` as readPanelFile. `found` gets the
+// file's path, `bytes` its bytes as read, when given.
 bool loadPanel(const std::string& path, const std::string& variant, PanelLayout& out, std::string& error,
-               const std::string& name = "");
+               const std::string& name = "", std::string* found = nullptr, std::string* bytes = nullptr);
 
 // A rectangle in a window's design units.
 struct DesignRect {

@@ -1,11 +1,12 @@
 // The scenario verbs: one handler each, checking every word of its step before it acts (with
 // the runner not acting, a handler only checks), and the table of rows that lists them.
-// Uses: core/, render/ and runs/ (the runner inside).
+// Uses: core/, render/, panels/ (the panel file edits) and runs/ (the runner inside).
 #include <algorithm>
 #include <iterator>
 #include <sstream>
 
 #include "host/core/module_file.h"
+#include "host/panels/panel_actions.h"
 #include "host/render/click_area.h"
 #include "host/runs/scenario_runner.h"
 
@@ -205,11 +206,11 @@ void compareStep(Runner& r, const Words& w) {
 
 // ---- panel windows ----
 
-// The editor over the file `layout` was read from, named as the layout is.
-PanelEditor editorOf(const std::string& file, const PanelLayout& layout) {
-    std::string bytes, error;
+// The editor over the bytes `layout` was read from, named as the layout is.
+PanelEditor editorOf(const std::string& bytes, const PanelLayout& layout) {
+    std::string error;
     PanelEditor editor;
-    if (!readPanelBytes(file, layout.name, bytes, error) || !editor.load(bytes, layout.name, error)) fail(error);
+    if (!editor.load(bytes, layout.name, error)) fail(error);
     return editor;
 }
 
@@ -235,9 +236,9 @@ void panelStep(Runner& r, const Words& w) {
     const bool absolute = !w[1].empty() && (w[1][0] == '/' || w[1][0] == '\\' || (w[1].size() > 1 && w[1][1] == ':'));
     const std::string path = absolute ? w[1] : r.options.baseDir + "/" + w[1];
     auto layout = std::make_shared<PanelLayout>();
-    std::string error, file;
-    if (!loadPanel(path, "", *layout, error, w[1]) || !findPanelFile(path, "", file, error)) fail(error);
-    PanelEditor editor = editorOf(file, *layout);
+    std::string error, file, bytes;
+    if (!loadPanel(path, "", *layout, error, w[1], &file, &bytes)) fail(error);
+    PanelEditor editor = editorOf(bytes, *layout);
     if (!r.acting) return;
     openPanel(r, file, layout, std::move(editor));
     for (const PanelWarning& warning : layout->warnings) r.out << "  warning: " << layout->at(warning.line, warning.message) << "\n";
@@ -259,92 +260,38 @@ void takeEdits(Runner& r) {
     layout->name = opened.name;
     layout->folder = opened.folder;
     layout->modules = opened.modules;
-    for (PanelWindow& window : layout->windows)
-        if (const PanelWindow* was = opened.window(window.number)) {
+    // A window whose background and size_mm stayed as they were keeps its bitmap and size;
+    // another reads them again.
+    for (PanelWindow& window : layout->windows) {
+        const PanelWindow* was = opened.window(window.number);
+        if (was && was->file == window.file && was->widthGiven == window.widthGiven &&
+            was->heightGiven == window.heightGiven && (!window.widthGiven || was->width == window.width) &&
+            (!window.heightGiven || was->height == window.height)) {
             window.background = was->background;
             window.width = was->width;
             window.height = was->height;
+        } else {
+            settleWindow(*layout, window);
         }
+    }
     openModules(r, *layout);
     r.open->layout = layout;
 }
 
-// Numbers far beyond a panel's bounds read here; the editor says what the bounds are.
-constexpr int64_t anyNumber = 1000000000;
-
-int windowWord(const std::string& w) { return int(Runner::whole(w, 0, panelLimits::maxWindowId, "a window number")); }
-int gaugeWord(const std::string& w) { return int(Runner::whole(w, 0, panelLimits::maxGaugeNumber, "a gauge number")); }
-int64_t designWord(const std::string& w, const char* what) { return Runner::whole(w, -anyNumber, anyNumber, what); }
-std::optional<int64_t> optionalDesignWord(const Words& w, size_t i, const char* what) {
-    if (i >= w.size()) return std::nullopt;
-    return designWord(w[i], what);
-}
-
-std::string gaugeName(const PanelEditor& e, int window, int gauge) {
-    const PanelWindow* w = e.layout().window(window);
-    return "[" + (w ? w->section : std::to_string(window)) + "] gauge" + (gauge < 10 ? "0" : "") + std::to_string(gauge);
-}
-
-// An edit: applies the step's words to the editor and says what it did, or fails.
-using Edit = std::string (*)(PanelEditor&, const Words&);
-
-std::string moveGauge(PanelEditor& e, const Words& w) {
-    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
-    const int64_t x = designWord(w[4], "X"), y = designWord(w[5], "Y");
-    std::string error;
-    if (!e.move(window, gauge, x, y, error)) fail(error);
-    return "moved " + gaugeName(e, window, gauge) + " to " + std::to_string(x) + "," + std::to_string(y);
-}
-
-std::string sizeGauge(PanelEditor& e, const Words& w) {
-    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
-    const int64_t width = designWord(w[4], "W");
-    const std::optional<int64_t> height = optionalDesignWord(w, 5, "H");
-    std::string error;
-    if (!e.resize(window, gauge, width, height, error)) fail(error);
-    return "sized " + gaugeName(e, window, gauge) + " to " + std::to_string(width) +
-           (height ? "x" + std::to_string(*height) : " wide");
-}
-
-std::string addGauge(PanelEditor& e, const Words& w) {
-    const int window = windowWord(w[2]);
-    const int64_t x = designWord(w[4], "X"), y = designWord(w[5], "Y");
-    const std::optional<int64_t> width = optionalDesignWord(w, 6, "W"), height = optionalDesignWord(w, 7, "H");
-    int added = 0;
-    std::string error;
-    if (!e.add(window, w[3], x, y, width, height, added, error)) fail(error);
-    return "added " + gaugeName(e, window, added) + " " + w[3] + " at " + std::to_string(x) + "," + std::to_string(y);
-}
-
-std::string removeGauge(PanelEditor& e, const Words& w) {
-    const int window = windowWord(w[2]), gauge = gaugeWord(w[3]);
-    const std::string name = gaugeName(e, window, gauge);
-    std::string error;
-    if (!e.remove(window, gauge, error)) fail(error);
-    return "removed " + name;
-}
-
-std::string undoEdit(PanelEditor& e, const Words&) {
-    std::string error;
-    if (!e.undo(error)) fail(error);
-    return "took back the edit of line " + std::to_string(e.editedLine());
-}
-
-std::string redoEdit(PanelEditor& e, const Words&) {
-    std::string error;
-    if (!e.redo(error)) fail(error);
-    return "made again the edit of line " + std::to_string(e.editedLine());
-}
-
-template <Edit edit>
-void panelEditStep(Runner& r, const Words& w) {
-    PanelEditor tried = openEditor(r);
-    const std::string done = edit(tried, w);
+// A panel edit (move, size, add, remove, renumber, window-size, background, undo, redo): its
+// words read and applied by the edit's row, tried first on a copy when only checking.
+void panelActionStep(Runner& r, const Words& w) {
+    const PanelAction* action = findPanelAction(w[1]);
+    if (!action) fail("unknown panel edit: " + w[1]);
+    PanelEditor& open = openEditor(r);
+    PanelEditor tried = open;
+    std::string done, error;
+    const Words words(w.begin() + 2, w.end());
+    if (!action->run(r.acting ? open : tried, words, done, error)) fail(error);
     if (!r.acting) return;
-    r.open->editor = std::move(tried);
     takeEdits(r);
-    if (edit == undoEdit || edit == redoEdit) r.out << "  " << done << "\n";
-    else r.out << "  " << done << " (line " << r.open->editor->editedLine() << ")\n";
+    if (action->history) r.out << "  " << done << "\n";
+    else r.out << "  " << done << " (line " << open.editedLine() << ")\n";
 }
 
 void panelDiffStep(Runner& r, const Words&) {
@@ -380,9 +327,9 @@ void panelSaveStep(Runner& r, const Words& w) {
 void panelRevertStep(Runner& r, const Words&) {
     openEditor(r);
     auto layout = std::make_shared<PanelLayout>();
-    std::string error;
-    if (!readPanelFile(r.open->file, *layout, error, r.open->layout->name)) fail(error);
-    PanelEditor editor = editorOf(r.open->file, *layout);
+    std::string error, bytes;
+    if (!readPanelFile(r.open->file, *layout, error, r.open->layout->name, &bytes)) fail(error);
+    PanelEditor editor = editorOf(bytes, *layout);
     if (!r.acting) return;
     const int dropped = changedLines(r.open->editor->loaded(), r.open->editor->text());
     openPanel(r, r.open->file, layout, std::move(editor));
@@ -470,18 +417,25 @@ const VerbRow verbRows[] = {
       "draw", true, false, true}, 1, 2, updateStep, nullptr, LiveUse::acts},
     {{"panel", "panel move WINDOW GAUGE X Y", "move a gauge line of the open panel (design units); not saved yet",
       true, true},
-     6, 6, panelEditStep<moveGauge>, "move", LiveUse::acts},
+     6, 6, panelActionStep, "move", LiveUse::acts},
     {{"panel", "panel size WINDOW GAUGE W [H]", "set a gauge line's width, and height; not saved yet", true, true}, 5,
-     6, panelEditStep<sizeGauge>, "size", LiveUse::acts},
+     6, panelActionStep, "size", LiveUse::acts},
     {{"panel", "panel add WINDOW MODULE[!NAME] X Y [W [H]]",
       "add a gauge line to a window of the open panel (its module opened); not saved yet", true, true},
-     6, 8, panelEditStep<addGauge>, "add", LiveUse::acts},
+     6, 8, panelActionStep, "add", LiveUse::acts},
     {{"panel", "panel remove WINDOW GAUGE", "remove a gauge line of the open panel; not saved yet", true, true},
-     4, 4, panelEditStep<removeGauge>, "remove", LiveUse::acts},
+     4, 4, panelActionStep, "remove", LiveUse::acts},
+    {{"panel", "panel renumber WINDOW GAUGE NEW", "give a gauge line another number, free in its window; not saved yet",
+      true, true},
+     5, 5, panelActionStep, "renumber", LiveUse::acts},
+    {{"panel", "panel window-size WINDOW W H", "set a window's size_mm (design units); not saved yet", true, true}, 5,
+     5, panelActionStep, "window-size", LiveUse::acts},
+    {{"panel", "panel background WINDOW FILE.bmp", "set the bitmap a window draws; not saved yet", true, true}, 4, 4,
+     panelActionStep, "background", LiveUse::acts},
     {{"panel", "panel undo", "take back the latest edit of the open panel not taken back yet", true, true}, 2, 2,
-     panelEditStep<undoEdit>, "undo", LiveUse::acts},
-    {{"panel", "panel redo", "make again the latest edit taken back", true, true}, 2, 2, panelEditStep<redoEdit>,
-     "redo", LiveUse::acts},
+     panelActionStep, "undo", LiveUse::acts},
+    {{"panel", "panel redo", "make again the latest edit taken back", true, true}, 2, 2, panelActionStep, "redo",
+     LiveUse::acts},
     {{"panel", "panel diff", "print the unsaved edits of the open panel as a unified diff", true},
      2, 2, panelDiffStep, "diff", LiveUse::acts},
     // A save is not written into the live panel's session: replaying a session never writes

@@ -120,6 +120,18 @@ TEST(PanelEditor, AnEditChangesItsOneLineInTheLinesOwnStyle) {
          [](PanelEditor& e, std::string& error) { return e.move(0, 0, 9, 9, error); }, 6, "gauge00=a,9,9"},
         {"a cockpit's gauge", titles + "[VCockpit01]\ngauge00=a,1,2\n",
          [](PanelEditor& e, std::string& error) { return e.move(101, 0, 3, 4, error); }, 5, "gauge00=a,3,4\n"},
+        {"a renumbered gauge keeps its key's case and the rest of its line", crlf,
+         [](PanelEditor& e, std::string& error) { return e.renumber(0, 0, 12, error); }, 7,
+         "Gauge12 = cowl_flaps!Plate,10,20,150 ; the plate\r\n"},
+        {"a window's size where the section gives it", crlf,
+         [](PanelEditor& e, std::string& error) { return e.setWindowSize(0, 640, 480, error); }, 6,
+         "size_mm=640,480\r\n"},
+        {"a size before a comment and after blanks", titles + "[Window00]\nSize_MM = 100, 50 ; small\ngauge00=a,1,2\n",
+         [](PanelEditor& e, std::string& error) { return e.setWindowSize(0, 300, 200, error); }, 5,
+         "Size_MM = 300,200 ; small\n"},
+        {"the background the window draws: file_1024 over file", titles + "[Window00]\nfile=a.bmp\nfile_1024=b.bmp\n",
+         [](PanelEditor& e, std::string& error) { return e.setBackground(0, "Panel\\c.bmp", error); }, 6,
+         "file_1024=Panel\\c.bmp\n"},
     };
     for (const LineEdit& c : cases) {
         SCOPED_TRACE(c.why);
@@ -191,6 +203,20 @@ TEST(PanelEditor, AnAddedGaugeTakesTheFirstFreeNumberAndTheWindowsStyle) {
         expected.insert(expected.begin() + (c.lineNumber - 1), c.line);
         EXPECT_EQ(linesOf(e.text()), expected);
     }
+}
+
+// A window setting the section does not have is a new line after its last setting that is
+// not a gauge line, in the file's line end; the window reads it.
+TEST(PanelEditor, AWindowSettingNotWrittenYetIsAddedBeforeTheGaugeLines) {
+    const std::string text = "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nvisible=1\r\ngauge00=a,1,2\r\n";
+    PanelEditor e = loaded(text);
+    std::string error;
+    ASSERT_TRUE(e.setWindowSize(0, 800, 300, error)) << error;
+    ASSERT_TRUE(e.setBackground(0, "main.bmp", error)) << error;
+    EXPECT_EQ(e.text(), "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nvisible=1\r\nsize_mm=800,300\r\n"
+                        "file=main.bmp\r\ngauge00=a,1,2\r\n");
+    EXPECT_EQ(e.layout().window(0)->width, 800);
+    EXPECT_EQ(e.layout().window(0)->file, "main.bmp");
 }
 
 TEST(PanelEditor, AGaugeAddedAfterALastLineWithoutALineEndKeepsTheFileEndingWithout) {
@@ -291,6 +317,18 @@ TEST(PanelEditor, AnEditOutOfBoundsOrOfWhatIsNotThereIsRefusedAndChangesNothing)
         {"a new gauge's position", add(0, "a", 20000, std::nullopt), "the new gauge's x is a whole number"},
         {"a new gauge's width", add(0, "a", 0, 0), "the new gauge's width is a whole number from 1"},
         {"a new gauge in no such window", add(3, "a", 0, std::nullopt), "panel.cfg: no [Window03]"},
+        {"a renumbering onto a number taken", [](PanelEditor& e, std::string& er) { return e.renumber(0, 0, 1, er); },
+         "panel.cfg: [Window00] has a gauge01 already"},
+        {"a renumbering beyond gauge999", [](PanelEditor& e, std::string& er) { return e.renumber(0, 0, 1000, er); },
+         "a gauge number is from 0 to 999, got 1000"},
+        {"a window size of 0", [](PanelEditor& e, std::string& er) { return e.setWindowSize(0, 0, 10, er); },
+         "panel.cfg: [Window00]: a window's width and height are whole numbers from 1 to 16384, got 0"},
+        {"a window size of no such window", [](PanelEditor& e, std::string& er) { return e.setWindowSize(4, 9, 9, er); },
+         "panel.cfg: no [Window04]"},
+        {"a background with a comment in it", [](PanelEditor& e, std::string& er) { return e.setBackground(0, "a;b", er); },
+         "a background is a bitmap's file name"},
+        {"an empty background", [](PanelEditor& e, std::string& er) { return e.setBackground(0, "", er); },
+         "got ''"},
     };
     const std::string text = quirkyFiles[0].text;
     for (const Refusal& c : cases) {

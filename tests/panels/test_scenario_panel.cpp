@@ -208,6 +208,36 @@ TEST_F(PanelScenario, EditsMoveTheGaugesAndSaveChangesOnlyTheirLines) {
     EXPECT_EQ(read("edit/panel.cfg.bak"), editedFile);
 }
 
+// A window's size and background and a gauge's number are edits of their lines too: the
+// window is drawn at its new size, and a background the folder does not hold is a warning.
+TEST_F(PanelScenario, WindowEditsRedrawTheWindowAtItsNewSize) {
+    write("edit/panel.cfg", editedFile);
+    int result = -1;
+    const std::string transcript = run("panel edit/panel.cfg\n"
+                                       "panel window-size 0 500 250\n"
+                                       "render window 0 sized.png\n"
+                                       "panel renumber 0 0 7\n"
+                                       "click window 0 30 25\n"
+                                       "panel background 0 missing.bmp\n"
+                                       "render window 0 plain.png\n"
+                                       "panel undo\n"
+                                       "panel undo\n"
+                                       "panel undo\n"
+                                       "panel diff\n",
+                                       result);
+    EXPECT_EQ(result, 0) << transcript;
+    const char* expected[] = {
+        "  sized [Window00] to 500x250 (line ",
+        "> render window 0 sized.png\n  rendered sized.png 500x250\n",
+        "  renumbered [Window00] gauge00 as gauge07 (line 8)\n",
+        "> click window 0 30 25\n  reaches cowl_flaps",
+        "  gave [Window00] the background missing.bmp (line ",
+        "> render window 0 plain.png\n  rendered plain.png 500x250\n",
+        "> panel diff\n  no unsaved edits\n",
+    };
+    for (const char* e : expected) EXPECT_NE(transcript.find(e), std::string::npos) << e << "\nin:\n" << transcript;
+}
+
 TEST_F(PanelScenario, ASaveIsRefusedWhenTheFileChangedOnDiskUntilForcedOrReadAgain) {
     write("edit/panel.cfg", editedFile);
     std::vector<ScenarioStep> steps;
