@@ -4,6 +4,7 @@
 // Uses: core/ and platform/.
 #include "host/core/panel.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace {
 // length of each call into a module: the service table has no context argument, so a service
 // finds its panel here. Null outside every call.
 thread_local Panel* currentPanel = nullptr;
-uint64_t nextSerial = 1;
+std::atomic<uint64_t> nextSerial{1};  // panels may load modules on several threads
 
 // Bounds for walking a module's records: a malformed module must not hang the host.
 constexpr int maxElements = 4096;

@@ -4,6 +4,7 @@
 // Uses: core/, panels/, runs/ and live/.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "host/core/code_page.h"
@@ -223,22 +224,29 @@ Response LivePanel::soundResource(const Call& r, Lock&) {
 }
 
 // The list is read again each time it is asked for (a module may have been built or copied
-// in since); its pictures are kept until the next time.
-Response LivePanel::catalogueRequest(const Call&, Lock&) {
-    const std::vector<CatalogueEntry> list =
-        moduleCatalogue(renderer_, panel_, layout_ ? panelModuleDirs(*layout_, moduleDirs) : moduleDirs);
-    cataloguePictures_.clear();
+// in since), without the panel's lock: the panel goes on running meanwhile. Its pictures are
+// kept until the next time.
+Response LivePanel::catalogueRequest(const Call&, Lock& lock) {
+    const std::vector<std::string> dirs = layout_ ? panelModuleDirs(*layout_, moduleDirs) : moduleDirs;
+    std::set<std::string> running;
+    for (const Entry& e : entries_) running.insert(e.name);
+    lock.unlock();
+    Renderer renderer;
+    const std::vector<CatalogueEntry> list = moduleCatalogue(renderer, dirs, running);
+    std::vector<std::string> pictures;
     json out = json::array();
     for (const CatalogueEntry& e : list) {
         json entry{{"module", shownText(e.module)}, {"file", shownText(e.file)}, {"running", e.running}};
         if (!e.why.empty()) entry["why"] = shownText(e.why);
         else entry.update(json{{"gauge", shownText(e.gauge)}, {"width", e.width}, {"height", e.height}});
         if (e.picture.width > 0) {
-            entry["picture"] = "/api/catalogue/" + std::to_string(cataloguePictures_.size()) + ".png";
-            cataloguePictures_.push_back(encodePng(e.picture));
+            entry["picture"] = "/api/catalogue/" + std::to_string(pictures.size()) + ".png";
+            pictures.push_back(encodePng(e.picture));
         }
         out.push_back(entry);
     }
+    lock.lock();
+    cataloguePictures_ = std::move(pictures);
     return jsonResponse({{"gauges", out}});
 }
 

@@ -37,7 +37,7 @@ std::vector<fs::path> moduleFilesIn(const std::string& dir) {
     return files;
 }
 
-// Name, default size and picture of a module as `panel` holds it, installed.
+// Name, default size and picture of a module whose elements are installed.
 void describe(CatalogueEntry& e, Renderer& renderer, const Module& m) {
     const GaugeHeader* header = m.gauge.header;
     e.gauge = header->name ? header->name : "";
@@ -54,7 +54,8 @@ void describe(CatalogueEntry& e, Renderer& renderer, const Module& m) {
 
 }  // namespace
 
-std::vector<CatalogueEntry> moduleCatalogue(Renderer& renderer, Panel& panel, const std::vector<std::string>& dirs) {
+std::vector<CatalogueEntry> moduleCatalogue(Renderer& renderer, const std::vector<std::string>& dirs,
+                                            const std::set<std::string>& running) {
     std::vector<CatalogueEntry> out;
     std::set<std::string> named;
     for (const std::string& dir : dirs)
@@ -64,19 +65,13 @@ std::vector<CatalogueEntry> moduleCatalogue(Renderer& renderer, Panel& panel, co
             e.module = moduleName(file.string());
             e.file = file.string();
             if (!named.insert(e.module).second) continue;
-            if (Module* running = panel.find(e.module)) {
-                e.running = true;
-                describe(e, renderer, *running);
-            } else {
-                // A panel of its own: the module's load and unload touch nothing the running
-                // panel holds.
-                Panel alone;
-                Module* m = alone.load(e.file, e.why);
-                if (m) {
-                    alone.installAtRest(*m);
-                    describe(e, renderer, *m);
-                    alone.unload(m);
-                }
+            e.running = running.count(e.module) != 0;
+            Panel alone;
+            Module* m = alone.load(e.file, e.why);
+            if (m) {
+                alone.installAtRest(*m);
+                describe(e, renderer, *m);
+                alone.unload(m);
             }
             out.push_back(std::move(e));
         }

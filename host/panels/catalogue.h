@@ -6,6 +6,7 @@
 // Uses: core/, render/ and panels/.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,18 @@ struct CatalogueEntry {
     std::string gauge;       // the gauge's name, empty when it holds none
     int width = 0;           // its default size in design units (the header's millimetres)
     int height = 0;          // the width's share of its background's aspect
-    bool running = false;    // the panel runs it already
+    bool running = false;    // named in `running`
     std::string why;         // why it cannot be added, empty when it can
-    Image picture;           // at rest, or as it runs; 0 wide when it cannot be drawn
+    Image picture;           // at rest; 0 wide when it cannot be drawn
 };
 
 // The most module files one list reads.
 constexpr size_t maxCatalogueEntries = 200;
 
 // Every module file in `dirs` (see panelModuleDirs), in folder order and by name within a
-// folder, each name once as a lookup finds it first; a module `panel` has loaded is read from
-// there.
-std::vector<CatalogueEntry> moduleCatalogue(Renderer& renderer, Panel& panel, const std::vector<std::string>& dirs);
+// folder, each name once as a lookup finds it first; `running` names the modules a panel runs
+// already.
+std::vector<CatalogueEntry> moduleCatalogue(Renderer& renderer, const std::vector<std::string>& dirs,
+                                            const std::set<std::string>& running);
 
 }  // namespace host

@@ -1,12 +1,15 @@
 // Loader stand-in: maps a native module with the dynamic linker and, as the Windows loader
 // does, calls the module's entry point (the ELF entry address of the shared object) with the
-// module's instance handle, the base address at which it is mapped.
+// module's instance handle, the base address at which it is mapped. As the Windows loader,
+// it may be called from several threads: one lock guards its table, held (as the loader lock
+// is) while an entry point runs.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "win_loader.h"
 
@@ -24,6 +27,11 @@ std::map<void*, Loaded>& loaded() {
     return modules;
 }
 
+std::recursive_mutex& loaderLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 EntryRoutine entryOf(const link_map* map) {
     auto* header = reinterpret_cast<const ElfW(Ehdr)*>(map->l_addr);
     if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_entry == 0) return nullptr;
@@ -34,6 +42,7 @@ EntryRoutine entryOf(const link_map* map) {
 extern "C" {
 
 HMODULE LoadLibraryA(LPCSTR path) {
+    std::lock_guard<std::recursive_mutex> guard(loaderLock());
     void* dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!dl) return nullptr;
     link_map* map = nullptr;
@@ -57,12 +66,14 @@ HMODULE LoadLibraryA(LPCSTR path) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    std::lock_guard<std::recursive_mutex> guard(loaderLock());
     auto it = loaded().find(module);
     if (it == loaded().end()) return nullptr;
     return reinterpret_cast<FARPROC>(dlsym(it->second.dl, name));
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    std::lock_guard<std::recursive_mutex> guard(loaderLock());
     auto it = loaded().find(module);
     if (it == loaded().end()) return FALSE;
     if (--it->second.references > 0) return TRUE;
