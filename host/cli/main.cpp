@@ -25,9 +25,7 @@
 #include "host/runs/scenario.h"
 #include "host/runs/soak.h"
 #include "host/core/version_info.h"
-#if defined(PANELHOST_SERVE)
 #include "host/cli/serve.h"
-#endif
 
 namespace {
 
@@ -329,10 +327,8 @@ const Command commands[] = {
      noOptions, 0, 0, variablesCommand},
     {"soak", "[SEED [COUNT]]", "run every gauge for COUNT updates (default 100000) of seeded random changes and "
      "clicks; print a checksum and the memory held (exit 1 if it grew)", noOptions, 0, 2, soakCommandRow},
-#if defined(PANELHOST_SERVE)
     {"serve", "[MODULE...]", "serve a live web page of the gauges (default: every module found): click them, set "
      "and sweep variables, hear their sounds, save and load scenarios", serve::options, 0, 64, serve::command},
-#endif
     {"help", "", "this text", noOptions, 0, 0, helpCommand},
 };
 

@@ -1,10 +1,18 @@
 // `panelhost serve`: its options, and the three threads that run it: the web server's, the
-// panel's update cycle, and one that waits for SIGINT, SIGTERM or SIGHUP and stops both. Native
-// build only.
-// Uses: core/, live/ and the module list.
+// panel's update cycle, and one that waits for a request to stop (SIGINT, SIGTERM or SIGHUP;
+// on Windows Ctrl+C, Ctrl+Break or the console window closed) and stops both. On Windows it
+// opens the page in the default browser once it serves.
+// Uses: core/, live/, the module list, and the system's signals or console events.
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <signal.h>
+#endif
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -32,6 +40,7 @@ const cli::Option options[] = {
      "windows with their gauges in place, beside each gauge"},
     {"--variant", nullptr, "X", "with --panel and an aircraft folder: the panel of its panel.X folder"},
     {"--strict", nullptr, nullptr, "with --panel: treat every warning about the panel file as an error (exit 2)"},
+    {"--no-browser", nullptr, nullptr, "on Windows: do not open the page in the default browser at the start"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -49,9 +58,107 @@ std::string newToken() {
     return token;
 }
 
+// The requests to stop the command, taken by one thread of their own.
+#if defined(_WIN32)
+// Ctrl+C, Ctrl+Break and the console window closing come to a handler on a thread Windows
+// starts; it passes the request on. For a closing window Windows ends the process when the
+// handler returns, so the handler waits (within the few seconds Windows grants) for the
+// command to have stopped, its module copies removed.
+class StopRequests {
+public:
+    StopRequests() {
+        instance = this;
+        SetConsoleCtrlHandler(handler, TRUE);
+    }
+    ~StopRequests() {
+        SetConsoleCtrlHandler(handler, FALSE);
+        instance = nullptr;
+    }
+    // Waits for a request, or for cancel().
+    void wait() {
+        std::unique_lock<std::mutex> l(lock_);
+        changed_.wait(l, [this] { return requested_; });
+    }
+    void cancel() { request(); }
+    // The command has stopped: a closing console window may go.
+    void stopped() {
+        std::lock_guard<std::mutex> guard(lock_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void request() {
+        std::lock_guard<std::mutex> guard(lock_);
+        requested_ = true;
+        changed_.notify_all();
+    }
+    static BOOL WINAPI handler(DWORD event) {
+        StopRequests* self = instance;
+        if (!self) return FALSE;
+        self->request();
+        if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+            std::unique_lock<std::mutex> l(self->lock_);
+            self->changed_.wait_for(l, std::chrono::seconds(4), [self] { return self->done_; });
+        }
+        return TRUE;
+    }
+    static inline StopRequests* instance = nullptr;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool requested_ = false, done_ = false;
+};
+#else
+// SIGINT, SIGTERM and SIGHUP (the terminal closed: stop as cleanly, the module copies
+// removed) are blocked in every thread, the ones started later included, and taken by sigwait.
+class StopRequests {
+public:
+    StopRequests() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    }
+    void wait() {
+        int signal = 0;
+        sigwait(&signals_, &signal);
+    }
+    // Wakes the thread in wait() (or about to be: the signal stays pending) with a signal.
+    void cancel(std::thread& waiter) { pthread_kill(waiter.native_handle(), SIGTERM); }
+    void stopped() {}
+
+private:
+    sigset_t signals_;
+};
+#endif
+
+// Opens the page in the user's default browser (Windows only: elsewhere the address printed
+// is opened by hand).
+void openBrowser(const std::string& url) {
+#if defined(_WIN32)
+    ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+#else
+    (void)url;
+#endif
+}
+
+int serveUntilStopped(const Settings& o, StopRequests& stopRequests);
+
 }  // namespace
 
 int run(const Settings& o) {
+    // Taken first, before any thread starts: the live panel, its copies removed, is gone by
+    // the time stopped() lets a closing console window end the process.
+    StopRequests stopRequests;
+    const int status = serveUntilStopped(o, stopRequests);
+    stopRequests.stopped();
+    return status;
+}
+
+namespace {
+
+int serveUntilStopped(const Settings& o, StopRequests& stopRequests) {
     LivePanel live(o.rate, o.watch);
     live.buildStatusFile = o.buildStatus;
     live.moduleDirs = o.moduleDirs;
@@ -96,14 +203,6 @@ int run(const Settings& o) {
         return 1;
     }
 
-    // SIGINT, SIGTERM and SIGHUP are taken by one thread of their own, which stops the server
-    // and the panel; every other thread starts with them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);  // the terminal closed: stop as cleanly, the module copies removed
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ServerSettings settings;
     settings.bind = o.bind;
@@ -136,11 +235,14 @@ int run(const Settings& o) {
         std::cout << "panelhost serve: served beyond this machine on " << shown
                   << ": anyone who can reach it and has the address with its token can drive the panel" << std::endl;
 
+    const std::string address = "http://" + shown + ":" + std::to_string(server->port()) + "/" +
+                                (token.empty() ? "" : "?token=" + token);
+    if (o.openBrowser) openBrowser(address);
+
     std::atomic<bool> stopping{false};
     std::thread panelThread([&] { live.run(stopping); });
-    std::thread signalThread([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    std::thread stopThread([&] {
+        stopRequests.wait();
         stopping = true;
         live.wake();
         server->stop();
@@ -150,17 +252,21 @@ int run(const Settings& o) {
     stopping = true;
     live.wake();
     panelThread.join();
-    if (signalThread.joinable()) {
-        // The server stopped by itself: wake the signal thread.
-        pthread_kill(signalThread.native_handle(), SIGTERM);
-        signalThread.join();
-    }
+    // The server stopped by itself: wake the stopping thread.
+#if defined(_WIN32)
+    stopRequests.cancel();
+#else
+    stopRequests.cancel(stopThread);
+#endif
+    stopThread.join();
     live.sendTo = nullptr;
     live.backlogOf = nullptr;
     live.closeTo = nullptr;
     std::cout << "panelhost serve: stopped" << std::endl;
     return 0;
 }
+
+}  // namespace
 
 int command(const cli::Invocation& in) {
     Settings s;
@@ -182,6 +288,9 @@ int command(const cli::Invocation& in) {
     s.panel = in.text("--panel");
     s.variant = in.text("--variant");
     s.strict = in.has("--strict");
+#if defined(_WIN32)
+    s.openBrowser = !in.has("--no-browser");
+#endif
     for (const char* option : {"--variant", "--strict"})
         if (in.has(option) && s.panel.empty()) throw cli::UsageError{std::string(option) + " goes with --panel"};
     return run(s);

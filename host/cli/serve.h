@@ -1,5 +1,4 @@
 // `panelhost serve`: the live panel as a command, its options and the threads that run it.
-// Native build only.
 // Uses: cli/.
 #pragma once
 
@@ -24,6 +23,7 @@ struct Settings {
     double rate = 18;
     bool watch = false;
     std::string buildStatus;  // the rebuild loop's status file, or empty
+    bool openBrowser = false;  // open the page in the default browser (Windows, unless --no-browser)
 };
 
 // Runs the server until the process is interrupted. Returns the exit status.

@@ -3,7 +3,7 @@
 // views it follows) and `request` (an action, answered by the routes HTTP takes). A message
 // that cannot be read (not JSON, nested too deep, a field of the wrong type, an unknown kind)
 // closes only its own channel, with the WebSocket code that says why; nothing a page sends can
-// throw past this file. Native build only.
+// throw past this file.
 // Uses: live/.
 #include <exception>
 #include <utility>

@@ -2,8 +2,7 @@
 // driven at a steady rate on a thread of its own; after each update it pushes to every open
 // page only what changed (the state, and per gauge the areas whose pixels changed); it answers
 // the page's requests through a table of routes, admits only its own address and origin,
-// records the session (bounded) as a scenario, and reloads rebuilt module files. Native build
-// only.
+// records the session (bounded) as a scenario, and reloads rebuilt module files.
 // Uses: core/, render/, panels/, runs/, live/ and the JSON library.
 #pragma once
 

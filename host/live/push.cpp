@@ -2,7 +2,7 @@
 // options) and, after each panel update, is sent only what changed: one JSON message of the
 // state that changed, and per view one binary message of the areas whose pixels changed,
 // deflated. An idle panel sends nothing. A page that falls behind is sent no pictures until it
-// has caught up, then the whole picture. The messages' format is in wire.h. Native build only.
+// has caught up, then the whole picture. The messages' format is in wire.h.
 // Uses: panels/ and live/.
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The live panel's routes: one row per method and path, each answered by one handler that reads
 // the request and calls the host's core. The same rows answer HTTP requests and the requests a
-// page sends on its channel. Native build only.
+// page sends on its channel.
 // Uses: core/, panels/, runs/ and live/.
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,14 @@
 // The live panel's web server: HTTP and the pages' WebSocket channels on one thread of asio,
 // through websocketpp. It answers only what the site admits, caps what it reads, closes
 // requests that are slow to arrive, channels that stop answering pings and connections beyond
-// its limit, and drops pictures queued for a page that falls behind. Native build only; built
-// for the C++17 standard its library is written for.
+// its limit, and drops pictures queued for a page that falls behind. Built for the C++17
+// standard its library is written for.
 // Uses: live/ (transport.h only), websocketpp and asio.
 
 // ASIO_STANDALONE comes from the build: asio without boost.
 #define _WEBSOCKETPP_CPP11_STL_
+// The standard threads, which it would not take on MinGW without being told.
+#define _WEBSOCKETPP_CPP11_THREAD_
 
 #include <atomic>
 #include <map>

@@ -1,10 +1,13 @@
 // The live panel's model: its modules, its update cycle and schedule, the session recording
-// (bounded) and the reloading of rebuilt module files. Native build only.
+// (bounded) and the reloading of rebuilt module files.
 // Uses: core/ and live/.
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,14 +40,23 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 }  // namespace
 
+// The module copies go in a folder of their own under the system's temporary folder, made
+// afresh (a name another process took is not reused) and readable by this user only.
 LivePanel::LivePanel(double rate, bool watch)
     : rate_(std::isfinite(rate) ? std::clamp(rate, Limits::lowestRate, Limits::highestRate) : 18), watch_(watch) {
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/panelhost-serve-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) copyDir_ = name.data();
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path tmp = fs::temp_directory_path(failed);
+    if (failed) return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && copyDir_.empty(); ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "panelhost-serve-%08x", unsigned(random()));
+        const fs::path dir = tmp / name;
+        if (fs::create_directory(dir, failed) && !failed) {
+            fs::permissions(dir, fs::perms::owner_all, failed);
+            copyDir_ = dir.string();
+        }
     }
 }
 
@@ -56,17 +68,31 @@ LivePanel::~LivePanel() {
     }
     entries_.clear();
     if (magnetoView_) UnmapViewOfFile(magnetoView_);
-    if (!copyDir_.empty()) rmdir(copyDir_.c_str());
+    std::error_code failed;
+    if (!copyDir_.empty()) std::filesystem::remove(copyDir_, failed);
 }
 
 LivePanel::FileSignature LivePanel::signatureOf(const std::string& path) {
-    struct stat st {};
     FileSignature s;
+#if defined(_WIN32)
+    // Windows has no inode: a file replaced by a rename shows in its time and size.
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const auto size = fs::file_size(path, failed);
+    if (failed) return s;
+    const auto time = fs::last_write_time(path, failed);
+    if (failed) return s;
+    s.exists = true;
+    s.size = int64_t(size);
+    s.mtimeNs = int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+#else
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return s;
     s.exists = true;
     s.size = int64_t(st.st_size);
     s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.inode = int64_t(st.st_ino);
+#endif
     return s;
 }
 
@@ -80,7 +106,7 @@ std::string LivePanel::copyOf(const std::string& name, const std::string& path, 
         return {};
     }
     if (!checkModuleFile(path, error)) return {};
-    const std::string copy = copyDir_ + "/" + name + "." + std::to_string(++copiesMade_) + ".so";
+    const std::string copy = copyDir_ + "/" + name + "." + std::to_string(++copiesMade_) + moduleExtension();
     if (!copyFile(path, copy)) {
         std::remove(copy.c_str());
         error = "cannot read module file " + path;

@@ -2,7 +2,7 @@
 // variables they read), its state as one snapshot (values, element states, events, the
 // magneto block, sweeps, pause), and the delta of that snapshot since the pages were last
 // told. /api/panel and /api/state, a page's hello and the pushes after each update are all
-// made here, from the same pieces. Native build only; the caller holds the panel's lock.
+// made here, from the same pieces. The caller holds the panel's lock.
 // Uses: core/, render/, live/, frame/ and platform/ (the shared memory stand-in's controls, to
 // look at the magneto block without creating it).
 #include <algorithm>
@@ -16,7 +16,9 @@
 #include "host/core/reading.h"
 #include "host/live/json.h"
 #include "host/live/live_panel.h"
+#if !defined(_WIN32)
 #include "platform/native/sharedmem_control.h"
+#endif
 #include "host/render/click_area.h"
 
 namespace host::live {
@@ -154,9 +156,13 @@ json LivePanel::panelWarningsJson() {
 json LivePanel::magnetoJson() {
     if (!magnetoMapping_) {
         // Only once an overhead has made the block: the host must not be the one creating it.
+#if defined(_WIN32)
+        magnetoMapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, sim::magnetoBlockName);
+#else
         if (platformFileMappingViewCount(sim::magnetoBlockName) < 0) return nullptr;
         magnetoMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                              sizeof(sim::MagnetoBlock), sim::magnetoBlockName);
+#endif
         if (!magnetoMapping_) return nullptr;
     }
     // One view, kept: mapping and unmapping it at every update made the still panel's largest

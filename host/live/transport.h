@@ -2,7 +2,6 @@
 // answers, and the page's channel (one WebSocket per open page) on which the panel pushes what
 // changed and the page sends its actions. Plain types only, so the server can be built apart
 // from the rest of the host (its WebSocket library is written for an older language standard).
-// Native build only.
 // Uses: the standard library only.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The live panel with an aircraft's panel: its panel.cfg read, every module its windows name
 // added once, each window followed as one picture with its gauges in place (redrawn only where
-// a gauge changed), and clicks at window points. Native build only.
+// a gauge changed), and clicks at window points.
 // Uses: core/, panels/ and live/.
 #include <algorithm>
 #include <cstring>

@@ -1,27 +1,66 @@
 // The live panel's wire format.
-// Uses: its header, libdeflate and the standard library.
+// Uses: its header, libdeflate (natively) or zlib (in the Windows build) and the standard
+// library.
 #include "host/live/wire.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#if defined(_WIN32)
+#include <zlib.h>
+#else
 #include <libdeflate.h>
+#endif
 
 namespace host::live {
 
 namespace {
 
+// Deflate at its quickest: a picture goes out many times a second, so speed counts more than
+// size on the loopback the page is on. Raw deflate for the channel's areas, the zlib format
+// for a PNG's data, and the CRC-32 of its chunks.
+#if defined(_WIN32)
+std::string compressed(const uint8_t* data, size_t size, bool zlibFormat) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, zlibFormat ? 15 : -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, uLong(size)), '\0');
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+uint32_t crc32Of(const char* data, size_t size) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data), uInt(size)));
+}
+#else
 struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// Deflate at its quickest: a picture goes out many times a second, so speed counts more than
-// size on the loopback the page is on.
 libdeflate_compressor* compressor() {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> c{libdeflate_alloc_compressor(1)};
     return c.get();
 }
+
+std::string compressed(const uint8_t* data, size_t size, bool zlibFormat) {
+    if (zlibFormat) {
+        std::string out(libdeflate_zlib_compress_bound(compressor(), size), '\0');
+        out.resize(libdeflate_zlib_compress(compressor(), data, size, out.data(), out.size()));
+        return out;
+    }
+    std::string out(libdeflate_deflate_compress_bound(compressor(), size), '\0');
+    out.resize(libdeflate_deflate_compress(compressor(), data, size, out.data(), out.size()));
+    return out;
+}
+
+uint32_t crc32Of(const char* data, size_t size) { return libdeflate_crc32(0, data, size); }
+#endif
 
 void put8(std::string& out, uint8_t v) { out.push_back(char(v)); }
 void put16(std::string& out, uint16_t v) {
@@ -128,9 +167,7 @@ std::string deflatedAreas(const Image& image, const std::vector<Rect>& areas) {
             const size_t from = (size_t(a.y - image.originY + y) * size_t(image.width) + size_t(a.x - image.originX)) * 4;
             std::memcpy(to, image.rgba.data() + from, size_t(a.width) * 4);
         }
-    std::string out(libdeflate_deflate_compress_bound(compressor(), rows.size()), '\0');
-    out.resize(libdeflate_deflate_compress(compressor(), rows.data(), rows.size(), out.data(), out.size()));
-    return out;
+    return compressed(rows.data(), rows.size(), false);
 }
 
 std::string fastPng(const Image& image) {
@@ -142,15 +179,14 @@ std::string fastPng(const Image& image) {
         raw[size_t(y) * (stride + 1)] = 0;
         std::memcpy(raw.data() + size_t(y) * (stride + 1) + 1, image.rgba.data() + size_t(y) * stride, stride);
     }
-    std::string z(libdeflate_zlib_compress_bound(compressor(), raw.size()), '\0');
-    z.resize(libdeflate_zlib_compress(compressor(), raw.data(), raw.size(), z.data(), z.size()));
+    const std::string z = compressed(raw.data(), raw.size(), true);
     std::string png("\x89PNG\r\n\x1a\n", 8);
     auto chunk = [&png](const char* type, const std::string& data) {
         put32be(png, uint32_t(data.size()));
         const size_t start = png.size();
         png.append(type, 4);
         png += data;
-        put32be(png, libdeflate_crc32(0, png.data() + start, png.size() - start));
+        put32be(png, crc32Of(png.data() + start, png.size() - start));
     };
     std::string header;
     put32be(header, uint32_t(image.width));

@@ -1,6 +1,6 @@
 // The wire format of the live panel's channel: picture messages (what a view shows, whole or
 // as the areas that changed, their pixels deflated in one stream) and the fast PNG writer the
-// picture route uses. Native build only.
+// picture route uses.
 //
 // A picture message, little-endian:
 //   u8 'P', u8 flags (1: a whole picture, geometry new; 2: the gauge shows no picture),
