@@ -6,6 +6,12 @@
 // prints (never asserts) latency, frame rate and traffic figures. Checks whose modules are not
 // built are skipped, with the reason. Started by run_e2e.sh, which passes paths in the
 // environment and installs the driver; uses node and playwright-core only.
+//
+// The same checks run against the Windows host under Wine (tests/wine/serve_under_wine.sh),
+// told so by the environment: MODULE_EXT the module files' extension (.gau), ONLY a pattern
+// of the checks to run, STOP_SIGNAL the signal that stops the server cleanly (Wine turns
+// SIGINT into Ctrl+C), HOST_SOUND=directsound when the gauges' own DirectSound plays the
+// sounds and the page plays none, PATIENCE how many times longer a wait may take.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -17,7 +23,12 @@ const require = createRequire(path.join(env.WORK, 'package.json'));
 const { chromium } = require('playwright-core');
 
 const moduleNames = ['captain_overhead', 'fo_overhead', 'engine_set', 'altimeter_pair', 'cowl_flaps'];
-const built = new Set(moduleNames.filter((m) => fs.existsSync(path.join(env.MODULE_DIR, m + '.so'))));
+const moduleExt = env.MODULE_EXT || '.so';
+const built = new Set(moduleNames.filter((m) => fs.existsSync(path.join(env.MODULE_DIR, m + moduleExt))));
+const only = env.ONLY ? new RegExp(env.ONLY) : null;
+// How many times longer than natively a wait may take (Wine's first DirectSound device takes
+// seconds to make).
+const patience = Number(env.PATIENCE) || 1;
 const results = { passed: 0, failed: 0, skipped: 0 };
 const figures = [];
 const servers = [];
@@ -29,6 +40,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 function remember(pid) { if (pid) fs.appendFileSync(env.PIDS, `${pid}\n`); }
 
 async function check(name, needs, body) {
+  if (only && !only.test(name)) return;
   const missing = needs.filter((m) => !built.has(m));
   if (missing.length) {
     results.skipped++;
@@ -63,7 +75,7 @@ function spread(samples) {
 
 // Polls until `probe` gives a true value; returns it, or fails after `ms` with `message`.
 async function until(probe, ms, message) {
-  const end = Date.now() + ms;
+  const end = Date.now() + ms * patience;
   for (;;) {
     const v = await probe();
     if (v) return v;
@@ -90,7 +102,7 @@ async function serve(args, port = 0) {
 }
 
 async function stop(server) {
-  server.proc.kill('SIGTERM');
+  server.proc.kill(env.STOP_SIGNAL || 'SIGTERM');
   await Promise.race([new Promise((r) => (server.proc.exitCode !== null ? r() : server.proc.on('exit', r))), sleep(5000)]);
 }
 
@@ -274,9 +286,15 @@ async function main() {
     await until(async () => (await regionSum(page, 'cowl_flaps', 0, 0, 140, 117)) !== before, 3000,
                 'the lever picture did not change');
     assert(requestsTo(wire, '/api/click').length === 2, 'the clicks did not go over the channel');
-    // The levers start a sound; the page plays it from the module's own resource.
-    await until(() => wire.http.some((p) => /^\/api\/sound\/cowl_flaps\/\d+$/.test(p)), 3000,
-                async () => `no sound fetched: ${JSON.stringify(await page.evaluate(() => window.livePanel.soundsStarted))}`);
+    // The levers start a sound; the page plays it from the module's own resource, unless the
+    // gauges' own DirectSound plays it (then the page must not, or it is heard twice).
+    if (env.HOST_SOUND === 'directsound') {
+      await sleep(500);
+      assert(!wire.http.some((p) => p.startsWith('/api/sound/')), 'the page fetched a sound DirectSound plays');
+    } else {
+      await until(() => wire.http.some((p) => /^\/api\/sound\/cowl_flaps\/\d+$/.test(p)), 3000,
+                  async () => `no sound fetched: ${JSON.stringify(await page.evaluate(() => window.livePanel.soundsStarted))}`);
+    }
   });
 
   await check('a click lands on its gauge point at any zoom, with or without the hidden area', ['cowl_flaps'],
