@@ -3,7 +3,10 @@
 # its layout, checksums, read-me and licence checked, the Windows checks (tests/wine/
 # check_gau.sh) and the version reader run on the .gau files as they are in the archive, and
 # every .gau loaded under Wine by the Windows panel host, which must read the gauge's name
-# and default size from it. Uses bash, unzip or tar, sha256sum, awk, the MinGW objdump, Wine.
+# and default size from it. Then the tools archive as a designer gets it: its layout,
+# checksums, read-me, licence and batch file, panelhost.exe needing no library beside
+# Windows' own, carrying its version information, and running under Wine.
+# Uses bash, unzip or tar, sha256sum, awk, the MinGW objdump, Wine.
 #   check_release.sh WINDOWS_TREE WORK_DIR VERSION_TEST
 # VERSION_TEST is the native build's test_version_info program.
 set -u
@@ -14,10 +17,14 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 rm -rf "$work" && mkdir -p "$work/a" "$work/b" "$work/unpacked"
-archive=$(WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/a" | grep -E '\.(zip|tar\.gz)$') ||
-    { echo "release.sh failed"; exit 1; }
-again=$(WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/b" | grep -E '\.(zip|tar\.gz)$')
+WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/a" > "$work/a.txt" || { cat "$work/a.txt"; echo "release.sh failed"; exit 1; }
+WINDOWS_TREE=$tree "$root/tools/release.sh" "$work/b" > "$work/b.txt"
+archive=$(grep -E '/p9v-gauges-[^/]*\.(zip|tar\.gz)$' "$work/a.txt")
+again=$(grep -E '/p9v-gauges-[^/]*\.(zip|tar\.gz)$' "$work/b.txt")
+toolsArchive=$(grep -E '/p9v-tools-[^/]*\.(zip|tar\.gz)$' "$work/a.txt")
+toolsAgain=$(grep -E '/p9v-tools-[^/]*\.(zip|tar\.gz)$' "$work/b.txt")
 cmp -s "$archive" "$again" || fail "two runs of release.sh give different archives"
+cmp -s "$toolsArchive" "$toolsAgain" || fail "two runs of release.sh give different tools archives"
 [[ $(basename "$archive") =~ ^p9v-gauges-[0-9.]+\.(zip|tar\.gz)$ ]] || fail "archive is named $(basename "$archive")"
 echo "archive: $(basename "$archive"), $(stat -c %s "$archive") bytes"
 
@@ -124,4 +131,46 @@ for module in "${modules[@]}"; do
     [ $listed -eq 0 ] || grep -qE "^ +gauge[0-9]+=$module!$name," <<< "$readme" ||
         fail "README.TXT has no panel.cfg line for $module"
 done
+
+# The tools archive.
+echo "tools archive: $(basename "$toolsArchive"), $(stat -c %s "$toolsArchive") bytes"
+kit=$work/tools
+mkdir -p "$kit"
+case $toolsArchive in
+    *.zip) unzip -q "$toolsArchive" -d "$kit" ;;
+    *) tar -xzf "$toolsArchive" -C "$kit" ;;
+esac
+listed=$(cd "$kit" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$listed" = "$(printf 'LICENSE.TXT\nOpen panel.bat\nREADME.TXT\nSHA256SUMS\npanelhost.exe')" ] ||
+    fail "the tools archive holds:"$'\n'"$listed"
+(cd "$kit" && sha256sum --quiet -c SHA256SUMS) || fail "the tools archive's checksums do not match"
+for text in README.TXT LICENSE.TXT SHA256SUMS "Open panel.bat"; do
+    lines=$(wc -l < "$kit/$text")
+    crlf=$(grep -c $'\r$' "$kit/$text")
+    [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "tools $text: $((lines - crlf)) of $lines lines do not end in CRLF"
+done
+cmp -s "$kit/README.TXT" <("$root/tools/readme_txt.sh" "$root/docs/tools.md" "$version") ||
+    fail "the tools README.TXT is not docs/tools.md as tools/readme_txt.sh renders it"
+toolsReadme=$(tr -d '\r' < "$kit/README.TXT")
+for word in "Version $version" "Windows 7 or later" "panelhost.exe\" serve --panel" "--gauges" "Open panel.bat" \
+    panel.cfg.bak; do
+    grep -qF -- "$word" <<< "$toolsReadme" || fail "the tools README.TXT does not say '$word'"
+done
+grep -qF 'panelhost.exe" serve --panel "%~1" --gauges' "$kit/Open panel.bat" || fail "Open panel.bat does not serve the folder dropped on it"
+# Windows' own libraries only: no runtime DLL has to lie beside the program.
+imports=$(i686-w64-mingw32-objdump -p "$kit/panelhost.exe" | awk '/DLL Name:/ { print toupper($3) }' | LC_ALL=C sort | tr '\n' ' ')
+for dll in $imports; do
+    case $dll in
+        KERNEL32.DLL | MSVCRT.DLL | WS2_32.DLL | MSWSOCK.DLL | SHELL32.DLL) ;;
+        *) fail "panelhost.exe needs $dll" ;;
+    esac
+done
+echo "panelhost.exe imports: $imports"
+stamp=$(i686-w64-mingw32-objdump -p "$kit/panelhost.exe" | awk '/^Time\/Date stamp/ { print $NF }')
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
+[ "$((16#$stamp))" = "$epoch" ] || fail "panelhost.exe's time stamp $((16#$stamp)), expected $epoch"
+strings -el "$kit/panelhost.exe" | grep -qx "P9V panel host: gauges and aircraft panels, rendered, scripted and served live" ||
+    fail "panelhost.exe carries no version information"
+wine_run "$work/help.txt" - wine "$kit/panelhost.exe" --help || fail "panelhost.exe --help under Wine"
+grep -q '^  serve ' "$work/help.txt" || fail "panelhost.exe under Wine has no serve command"
 exit $status
