@@ -25,8 +25,6 @@ const Option panelOptions[] = {
 
 namespace {
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string sizeText(const PanelGaugeLine& g) {
     if (!g.width) return "default";
     return std::to_string(g.width) + "x" + (g.height ? std::to_string(g.height) : std::string("default"));

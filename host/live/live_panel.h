@@ -341,7 +341,8 @@ private:
     Module* loadFile(const std::string& name, const std::string& path, const std::string& copy, std::string& error);
     std::string copyOf(const std::string& name, const std::string& path, std::string& error);
     Entry* entry(const std::string& name);
-    // add() with the lock held: the module's entry, null with `error`.
+    // add() with the lock held, without a `load` line in the session (the caller's step opens
+    // it on replay): the module, null with `error`.
     Module* addHeld(const std::string& path, std::string& error);
     // Lets a module added by this session go again (a panel whose modules did not all open).
     void drop(Module* m);

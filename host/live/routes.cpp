@@ -477,12 +477,8 @@ ScenarioOptions LivePanel::stepOptions() {
     options.renderer = &renderer_;
     options.panel = open_;
     // A module a panel edit names runs from a private copy as every other; the session's
-    // replay opens it through the same step, so it is not loaded by name at its start.
-    options.openModule = [this](const std::string& file, std::string& why) {
-        Module* m = addHeld(file, why);
-        if (m) initialLoads_.pop_back();
-        return m;
-    };
+    // replay opens it through the same step.
+    options.openModule = [this](const std::string& file, std::string& why) { return addHeld(file, why); };
     return options;
 }
 

@@ -131,7 +131,12 @@ Module* LivePanel::loadFile(const std::string& name, const std::string& path, co
 
 bool LivePanel::add(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> guard(lock_);
-    return addHeld(path, error) != nullptr;
+    if (!addHeld(path, error)) return false;
+    // A scenario names the module the way `panelhost run` finds it again.
+    const std::string name = moduleName(path);
+    const std::string resolved = resolveModule(name, moduleDirs);
+    initialLoads_.push_back("load " + (resolved == path ? name : path));
+    return true;
 }
 
 Module* LivePanel::addHeld(const std::string& path, std::string& error) {
@@ -159,9 +164,6 @@ Module* LivePanel::addHeld(const std::string& path, std::string& error) {
     panel_.start(*e.module);
     entries_.push_back(e);
     watched_.push_back({name, path, signature, signature, {}, false});
-    // A scenario names the module the way `panelhost run` finds it again.
-    std::string resolved = resolveModule(name, moduleDirs);
-    initialLoads_.push_back("load " + (resolved == path ? name : path));
     return e.module;
 }
 

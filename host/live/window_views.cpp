@@ -37,19 +37,12 @@ int LivePanel::addPanel(const std::string& path, const std::string& variant, std
     std::string found, bytes;
     if (!loadPanel(path, variant, *layout, error, "", &found, &bytes)) return 2;
     // The modules are opened as every command opens a panel's (each once), each from a
-    // private copy as every module the live panel runs.
-    std::set<std::string> added;
+    // private copy as every module the live panel runs. The session is replayed from the same
+    // panel file, which opens them again: they are not loaded by name.
     std::lock_guard<std::mutex> guard(lock_);
-    auto open = [&](const std::string& file, std::string& why) -> Module* {
-        Module* m = addHeld(file, why);
-        if (m) added.insert(moduleName(file));
-        return m;
-    };
+    auto open = [this](const std::string& file, std::string& why) { return addHeld(file, why); };
     openPanelModules(panel_, *layout, panelModuleDirs(*layout, moduleDirs), open);
     warnOfPlaceholders(renderer_, panel_, *layout);
-    // The session is replayed from the same panel file; the modules it opens are not loaded
-    // again by name.
-    std::erase_if(initialLoads_, [&](const std::string& l) { return added.count(l.substr(5)) != 0; });
     std::error_code failed;
     const std::string file = layout->name;
     const std::string absolute = std::filesystem::absolute(file, failed).string();

@@ -45,8 +45,6 @@ std::optional<int64_t> optionalDesign(const Words& w, size_t i, const char* what
     return design(w, i, what);
 }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string windowName(const PanelEditor& e, int window) {
     const PanelWindow* w = e.layout().window(window);
     return "[" + (w ? w->section : std::to_string(window)) + "]";

@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace panelLimits;
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string sectionOf(int window) {
     return window >= virtualCockpitBase ? "VCockpit" + twoDigits(window - virtualCockpitBase)
                                         : "Window" + twoDigits(window);

@@ -37,8 +37,6 @@ Spelling numbered(std::string_view lowered, std::string_view prefix, size_t digi
     return suffix.size() == std::max<size_t>(2, std::to_string(number).size()) ? Spelling::read : Spelling::other;
 }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 // Comma-separated fields, each trimmed.
 std::vector<std::string_view> fields(std::string_view value) {
     std::vector<std::string_view> out;
@@ -518,6 +516,8 @@ bool parsePanelConfig(std::string_view text, const std::string& name, PanelLayou
     out = std::move(layout);
     return true;
 }
+
+std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 bool readPanelBytes(const std::string& path, const std::string& name, std::string& bytes, std::string& error) {
     std::string why;

@@ -51,6 +51,10 @@ constexpr int maxCoordinate = 16384;  // a gauge's position, either sign
 constexpr size_t maxNameBytes = 255;  // a title, gauge name or ident
 }  // namespace panelLimits
 
+// A window's or gauge's number as the simulator spells it in a name: two digits at least
+// ([Window07], gauge07, gauge100).
+std::string twoDigits(int n);
+
 // Sizes the host chooses where a file leaves them open.
 namespace panelDefaults {
 constexpr int windowWidth = 640;         // a window with neither size_mm= nor a background

@@ -266,7 +266,7 @@ std::string describeWindows(Renderer& renderer, Panel& panel, const PanelLayout&
                (window.virtualCockpit ? ", a virtual cockpit's texture" : window.opens ? "" : ", not opened by the simulator") +
                "\n";
         for (const PlacedGauge& g : placeGauges(renderer, panel, layout, window))
-            out += "    gauge" + std::string(g.line->number < 10 ? "0" : "") + std::to_string(g.line->number) + " " +
+            out += "    gauge" + twoDigits(g.line->number) + " " +
                    (g.runs() ? g.module->name : shownText(g.line->label())) + " at " + std::to_string(g.line->x) + "," +
                    std::to_string(g.line->y) + " size " + formatDouble(g.width) + "x" + formatDouble(g.height) +
                    (g.line->parameter.empty() ? "" : ", parameter " + shownText(g.line->parameter)) +
